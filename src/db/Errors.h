@@ -1,0 +1,37 @@
+#pragma once
+// Error classes of the database layer and the program's base error.
+
+#include <stdexcept>
+#include <string>
+
+namespace brenka {
+
+// Base of every error the program raises itself.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+};
+
+// An error that the Firebird client library or server reported. The message
+// is the client library's formatted text, unchanged.
+class InterBaseError : public Exception {
+public:
+    InterBaseError(const std::string& message, int sqlCode, long errorCode = 0)
+        : Exception(message), sqlCode_(sqlCode), errorCode_(errorCode) {}
+
+    int SQLCode() const noexcept { return sqlCode_; }
+    // The first ISC error code of the status vector (0 when unknown).
+    long IBErrorCode() const noexcept { return errorCode_; }
+
+private:
+    int sqlCode_;
+    long errorCode_;
+};
+
+// A refusal by the database layer itself (bad settings, misuse, wrong types).
+class ClientError : public Exception {
+public:
+    explicit ClientError(const std::string& message) : Exception(message) {}
+};
+
+} // namespace brenka

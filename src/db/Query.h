@@ -1,0 +1,47 @@
+#pragma once
+// A statement on a connection within a transaction, prepared in SQL dialect 1.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace brenka {
+
+class Connection;
+class Transaction;
+
+class Query {
+public:
+    Query(Connection& connection, Transaction& transaction);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    // The statement is these lines joined by line breaks.
+    std::vector<std::string> SQL;
+
+    // Executes a statement that returns rows and stands on the first one.
+    void Open();
+    bool Active() const noexcept;
+    bool Eof() const;
+    void Next();
+    // Executes a statement that returns no rows.
+    void ExecSQL();
+    // Releases the cursor and the statement; harmless when already closed.
+    void Close();
+
+    // Column `index` (from 0) of the current row as a 32-bit signed integer.
+    // NULL reads as 0. A value outside the range, or a column that is not an
+    // exact integer, raises ClientError naming the column.
+    std::int32_t FieldAsInteger(unsigned index = 0) const;
+    // The column named `name` as text; NULL reads as "". Text comes as UTF-8.
+    std::string FieldByNameAsString(const std::string& name) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace brenka

@@ -1,0 +1,38 @@
+#pragma once
+// The scan run: validate the settings, open the connection, list the tables,
+// check each one's generator against its highest key.
+
+#include <string>
+
+#include "scan/ScanFrontEnd.h"
+#include "scan/TableInfo.h"
+
+namespace brenka {
+
+class Connection;
+class Transaction;
+
+class TScanner {
+public:
+    // The front end, the connection and the transaction outlive the scanner.
+    TScanner(IScanFrontEnd& frontEnd, Connection& connection, Transaction& transaction);
+
+    // The whole Run Scan operation. Errors leave it unchanged after clean-up.
+    void Run();
+
+    // Raises Exception naming every blank setting.
+    void ValidateSettings();
+    // Fills the connection's driver, login prompt and parameter lines.
+    void ConfigureConnection(Connection& connection, const std::string& location);
+
+    void AddFixedTables(TTableList& list);
+    void AddSyncTables(TTableList& list);
+    void CheckTable(const TBrenkaTableInfo& table, bool adjust);
+
+private:
+    IScanFrontEnd& frontEnd_;
+    Connection& connection_;
+    Transaction& transaction_;
+};
+
+} // namespace brenka
