@@ -1,0 +1,29 @@
+#pragma once
+// Database location utilities: turning a typed location into server, file
+// path and protocol, and probing for a running local server.
+
+#include <string>
+
+#include "db/ServerProperties.h"
+
+namespace brenka {
+
+// True when Location has a server part; then Server and FileName are set and
+// Location holds the "server:path" form. False leaves all three unwritten.
+bool SplitServerPath(std::string& Location, std::string& Server, std::string& FileName);
+
+// Resolves Location into Server, FileName and Protocol (written on every
+// normal return). With ProbeLocalServer on, a bare path asks
+// IsLocalServerRunning.
+void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password,
+                             std::string& Location, std::string& Server, std::string& FileName,
+                             TProtocol& Protocol, bool ProbeLocalServer);
+
+// True when a server is taken to run on this machine.
+bool IsLocalServerRunning(const std::string& UserName, const std::string& Password);
+
+// Module start-up and shutdown, called by the program entry.
+void IbUtilsStartup();
+void IbUtilsShutdown();
+
+} // namespace brenka
