@@ -2,7 +2,9 @@
 // The scan run: validate the settings, open the connection, list the tables,
 // check each one's generator against its highest key.
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "scan/ScanFrontEnd.h"
 #include "scan/TableInfo.h"
@@ -11,6 +13,7 @@ namespace brenka {
 
 class Connection;
 class Transaction;
+class Query;
 
 class TScanner {
 public:
@@ -29,7 +32,14 @@ public:
     void AddSyncTables(TTableList& list);
     void CheckTable(const TBrenkaTableInfo& table, bool adjust);
 
+    // Told the text of every statement just before it goes to the database;
+    // lets tests see exactly what a run sends.
+    std::function<void(const std::string& sql)> OnStatement;
+
 private:
+    // Sets the query's SQL lines and reports the statement they make.
+    void SetStatement(Query& query, std::vector<std::string> lines);
+
     IScanFrontEnd& frontEnd_;
     Connection& connection_;
     Transaction& transaction_;

@@ -1,0 +1,42 @@
+#include "scan/NameText.h"
+
+namespace brenka {
+
+namespace {
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+
+} // namespace
+
+std::string TrimControl(std::string_view text)
+{
+    std::size_t first = 0;
+    std::size_t last = text.size();
+    while (first < last && IsBlankOrControl(text[first]))
+        ++first;
+    while (last > first && IsBlankOrControl(text[last - 1]))
+        --last;
+    return std::string(text.substr(first, last - first));
+}
+
+std::string UpperAsciiLetters(std::string_view text)
+{
+    std::string result(text);
+    for (char& c : result)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return result;
+}
+
+bool IsPlainIdentifier(std::string_view name)
+{
+    if (name.empty() || !IsCapital(name.front()))
+        return false;
+    for (char c : name.substr(1))
+        if (!IsCapital(c) && !(c >= '0' && c <= '9') && c != '_' && c != '$')
+            return false;
+    return true;
+}
+
+} // namespace brenka

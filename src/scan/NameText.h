@@ -1,0 +1,20 @@
+#pragma once
+// The two text rules that names and settings pass through. Both work on
+// UTF-8 bytes safely: every byte they touch is ASCII, and no byte of a
+// multi-byte sequence is 32 or below or a letter a to z.
+
+#include <string>
+#include <string_view>
+
+namespace brenka {
+
+// Removes leading and trailing characters of code 32 or less.
+std::string TrimControl(std::string_view text);
+
+// Turns the letters a to z into capitals; every other character stays.
+std::string UpperAsciiLetters(std::string_view text);
+
+// True for a letter A to Z followed by any of A to Z, 0 to 9, "_" and "$".
+bool IsPlainIdentifier(std::string_view name);
+
+} // namespace brenka
