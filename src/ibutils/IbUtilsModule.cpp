@@ -1,0 +1,28 @@
+#include "ibutils/IbUtilsModule.h"
+
+#include "ibutils/IbUtils.h"
+
+namespace brenka {
+
+namespace ibutils {
+
+std::string ServerTypeName;
+std::shared_ptr<brenka::ClientLibrary> ClientLibrary;
+
+} // namespace ibutils
+
+// Needs the database layer's start-up first: the lookup raises ClientError
+// when "IBServer" is not registered.
+void IbUtilsStartup()
+{
+    ibutils::ServerTypeName = "IBServer";
+    ibutils::ClientLibrary = GetClientLibrary(ibutils::ServerTypeName);
+}
+
+void IbUtilsShutdown()
+{
+    ibutils::ClientLibrary.reset();
+    ibutils::ServerTypeName.clear();
+}
+
+} // namespace brenka

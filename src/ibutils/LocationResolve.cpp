@@ -1,0 +1,56 @@
+// Resolving a typed database location into server, file path and protocol.
+
+#include "ibutils/IbUtils.h"
+#include "ibutils/LocationResolver.h"
+
+namespace brenka {
+
+namespace {
+
+char UpperAsciiLetter(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+} // namespace
+
+bool IsLocalHostName(const std::string& Server)
+{
+    std::string upper = Server;
+    for (char& c : upper)
+        c = UpperAsciiLetter(c);
+    return upper == "LOCALHOST";
+}
+
+void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password,
+                             std::string& Location, std::string& Server, std::string& FileName,
+                             TProtocol& Protocol, bool ProbeLocalServer, const LocalServerProbe& Probe)
+{
+    if (SplitServerPath(Location, Server, FileName)) {
+        // A server part: TCP unless it names this machine and a server runs here.
+        Protocol = IsLocalHostName(Server) && Probe(UserName, Password) ? TProtocol::Local : TProtocol::TCP;
+        return;
+    }
+
+    // A bare path: local when a server runs here (or nobody asks), otherwise
+    // reached through "localhost" over TCP.
+    FileName = Location;
+    if (!ProbeLocalServer || Probe(UserName, Password)) {
+        Server.clear();
+        Protocol = TProtocol::Local;
+        return;
+    }
+    Server = "localhost";
+    Protocol = TProtocol::TCP;
+    Location = "localhost:" + FileName;
+}
+
+void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password,
+                             std::string& Location, std::string& Server, std::string& FileName,
+                             TProtocol& Protocol, bool ProbeLocalServer)
+{
+    ResolveDatabaseLocation(UserName, Password, Location, Server, FileName, Protocol, ProbeLocalServer,
+                            IsLocalServerRunning);
+}
+
+} // namespace brenka

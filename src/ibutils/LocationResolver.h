@@ -1,0 +1,23 @@
+#pragma once
+// ResolveDatabaseLocation with the local-server probe passed in, so that
+// callers (and tests) can say how "is a server running here?" is answered.
+
+#include <functional>
+#include <string>
+
+#include "db/ServerProperties.h"
+
+namespace brenka {
+
+using LocalServerProbe = std::function<bool(const std::string& UserName, const std::string& Password)>;
+
+// As ResolveDatabaseLocation in IbUtils.h, asking Probe where that one asks
+// IsLocalServerRunning.
+void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password,
+                             std::string& Location, std::string& Server, std::string& FileName,
+                             TProtocol& Protocol, bool ProbeLocalServer, const LocalServerProbe& Probe);
+
+// True when Server, with only the letters a to z upper-cased, is "LOCALHOST".
+bool IsLocalHostName(const std::string& Server);
+
+} // namespace brenka
