@@ -11,7 +11,7 @@ namespace brenka {
 class ClientLibrary {
 public:
     virtual ~ClientLibrary() = default;
-    // The library's own version text, e.g. "LI-V3.0.11.33703 Firebird 3.0".
+    // The library's major and minor version, e.g. "3.0".
     virtual std::string Version() const = 0;
 };
 

@@ -35,7 +35,8 @@ public:
     // NULL reads as 0. A value outside the range, or a column that is not an
     // exact integer, raises ClientError naming the column.
     std::int32_t FieldAsInteger(unsigned index = 0) const;
-    // The column named `name` as text; NULL reads as "". Text comes as UTF-8.
+    // The column named `name` (any letter case) as UTF-8 text; NULL reads as
+    // "", a CHAR value without its trailing blanks, an integer in decimal.
     std::string FieldByNameAsString(const std::string& name) const;
 
     struct Impl;

@@ -1,0 +1,106 @@
+#include "db/ServerProperties.h"
+
+#include "db/ClientLibrary.h"
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "db/FbApi.h"
+
+#include <ibase.h>
+
+namespace brenka {
+
+using namespace Firebird;
+
+struct ServerProperties::Impl {
+    IService* service = nullptr;
+
+    void Detach()
+    {
+        if (!service)
+            return;
+        IService* s = service;
+        service = nullptr;
+        fb::Status status;
+        s->detach(status.get());
+        if (status.Failed())
+            s->release();
+    }
+};
+
+namespace {
+
+// The services manager's name for a protocol and server.
+std::string ServiceName(TProtocol protocol, const std::string& server)
+{
+    switch (protocol) {
+    case TProtocol::Local:
+        return "service_mgr";
+    case TProtocol::TCP:
+        return server + ":service_mgr";
+    case TProtocol::NamedPipe:
+        return "\\\\" + server + "\\service_mgr";
+    case TProtocol::SPX:
+        break;
+    }
+    throw ClientError("The SPX protocol is not supported");
+}
+
+} // namespace
+
+ServerProperties::ServerProperties() : impl_(std::make_unique<Impl>()) {}
+
+ServerProperties::~ServerProperties() { impl_->Detach(); }
+
+bool ServerProperties::Active() const noexcept { return impl_->service != nullptr; }
+
+void ServerProperties::SetActive(bool on)
+{
+    if (on == Active())
+        return;
+    if (!on) {
+        impl_->Detach();
+        return;
+    }
+    GetClientLibrary(ServerType); // the server type must name a known client library
+    if (LoginPrompt)
+        throw ClientError("A login prompt is not available: give the user name and password in the parameters");
+    if (Protocol != TProtocol::Local && ServerName.empty())
+        throw ClientError("A server name is needed for a remote services manager");
+
+    fb::Xpb spb(IXpbBuilder::SPB_ATTACH);
+    const std::string user = ParamValue(Params, "user_name");
+    const std::string password = ParamValue(Params, "password");
+    if (!user.empty())
+        spb.String(isc_spb_user_name, user);
+    if (!password.empty())
+        spb.String(isc_spb_password, password);
+
+    fb::Status status;
+    IProvider* provider = fb::Master()->getDispatcher();
+    IService* service = provider->attachServiceManager(status.get(), ServiceName(Protocol, ServerName).c_str(),
+                                                       spb.Length(), spb.Buffer());
+    provider->release();
+    status.Check();
+    impl_->service = service;
+}
+
+std::string ServerProperties::FetchVersionInfo()
+{
+    if (!impl_->service)
+        throw ClientError("The services manager is not attached");
+    const unsigned char items[] = {isc_info_svc_server_version};
+    unsigned char result[1024] = {};
+    fb::Status status;
+    impl_->service->query(status.get(), 0, nullptr, sizeof items, items, sizeof result, result);
+    status.Check();
+
+    // isc_info_svc_server_version, a 2-byte length, the text.
+    if (result[0] == isc_info_svc_server_version) {
+        const unsigned length = static_cast<unsigned>(isc_portable_integer(result + 1, 2));
+        if (length <= sizeof result - 3)
+            return std::string(reinterpret_cast<const char*>(result + 3), length);
+    }
+    throw ClientError("The services manager gave no version information");
+}
+
+} // namespace brenka

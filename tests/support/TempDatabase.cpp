@@ -1,0 +1,135 @@
+#include "support/TempDatabase.h"
+
+#include "db/Connection.h"
+#include "db/DatabaseFile.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <sys/stat.h>
+
+namespace brenka::test {
+
+namespace {
+
+// Reads KEY=value (value optionally in double quotes) from the password file.
+std::string PasswordFileValue(const std::string& key)
+{
+    std::ifstream in("/etc/firebird/3.0/SYSDBA.password");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + "=", 0) != 0)
+            continue;
+        std::string value = line.substr(key.size() + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        return value;
+    }
+    return {};
+}
+
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+} // namespace
+
+Credentials ServerCredentials()
+{
+    Credentials c{Env("ISC_USER"), Env("ISC_PASSWORD")};
+    if (c.user.empty())
+        c.user = PasswordFileValue("ISC_USER");
+    if (c.password.empty())
+        c.password = PasswordFileValue("ISC_PASSWORD");
+    if (c.user.empty() || c.password.empty())
+        throw std::runtime_error("No credentials for the local Firebird server: set ISC_USER and ISC_PASSWORD "
+                                 "(scripts/test.sh takes them from /etc/firebird/3.0/SYSDBA.password)");
+    return c;
+}
+
+TempDatabase::TempDatabase(unsigned dialect) : dialect_(dialect)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "brenka-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        throw std::runtime_error("Cannot create a temporary folder for a test database");
+    folder_ = pattern;
+    // The server runs as its own user and must be able to create the file.
+    chmod(folder_.c_str(), 0777);
+    path_ = folder_ + "/test.fdb";
+
+    Connection connection;
+    connection.DriverName = "IB";
+    connection.Params = Params();
+    try {
+        CreateDatabase(connection);
+    } catch (const std::exception& e) {
+        std::filesystem::remove_all(folder_);
+        throw std::runtime_error(std::string("Cannot create a test database on the local Firebird server "
+                                             "(is it running? scripts/start-firebird.sh starts it): ")
+                                 + e.what());
+    }
+}
+
+TempDatabase::~TempDatabase()
+{
+    try {
+        Connection connection;
+        connection.DriverName = "IB";
+        connection.Params = Params();
+        connection.Open();
+        DropDatabase(connection);
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << "Cannot drop the test database " << path_ << ": " << e.what();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+std::vector<std::string> TempDatabase::Params() const
+{
+    const Credentials c = ServerCredentials();
+    return {"Database=" + path_, "User_Name=" + c.user, "Password=" + c.password,
+            "SQLDialect=" + std::to_string(dialect_), "DriverID=IB", "Server=localhost"};
+}
+
+void TempDatabase::Execute(const std::vector<std::string>& statements) const
+{
+    Connection connection;
+    connection.DriverName = "IB";
+    connection.Params = Params();
+    connection.Open();
+    Transaction transaction(connection);
+    for (const std::string& sql : statements) {
+        transaction.StartTransaction();
+        Query query(connection, transaction);
+        query.SQL = {sql};
+        query.ExecSQL();
+        transaction.Commit();
+    }
+}
+
+std::int32_t TempDatabase::QueryInt(const std::string& sql) const
+{
+    Connection connection;
+    connection.DriverName = "IB";
+    connection.Params = Params();
+    connection.Open();
+    Transaction transaction(connection);
+    transaction.StartTransaction();
+    Query query(connection, transaction);
+    query.SQL = {sql};
+    query.Open();
+    const std::int32_t value = query.FieldAsInteger(0);
+    query.Close();
+    transaction.Commit();
+    return value;
+}
+
+} // namespace brenka::test

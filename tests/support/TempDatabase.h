@@ -1,0 +1,45 @@
+#pragma once
+// A database (dialect 1 unless asked otherwise) of its own for one test, on the local Firebird server,
+// in a temporary folder; dropped and removed when the object goes away.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brenka::test {
+
+// Credentials for the local server: ISC_USER and ISC_PASSWORD, else the
+// SYSDBA.password file that Debian's package writes. Fails the test clearly
+// when neither is there.
+struct Credentials {
+    std::string user;
+    std::string password;
+};
+Credentials ServerCredentials();
+
+class TempDatabase {
+public:
+    explicit TempDatabase(unsigned dialect = 1);
+    ~TempDatabase();
+    TempDatabase(const TempDatabase&) = delete;
+    TempDatabase& operator=(const TempDatabase&) = delete;
+
+    // The file's path on this machine (and so on the local server).
+    const std::string& Path() const { return path_; }
+    // The location as a user types it: "localhost:" and the path.
+    std::string Location() const { return "localhost:" + path_; }
+    // Parameter lines for a Connection to this database (no role).
+    std::vector<std::string> Params() const;
+
+    // Runs each statement in a transaction of its own, committed.
+    void Execute(const std::vector<std::string>& statements) const;
+    // The first column of the first row as an integer.
+    std::int32_t QueryInt(const std::string& sql) const;
+
+private:
+    unsigned dialect_;
+    std::string folder_;
+    std::string path_;
+};
+
+} // namespace brenka::test
