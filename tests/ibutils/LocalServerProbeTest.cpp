@@ -1,0 +1,153 @@
+// The local-server probe against the real local Firebird server. Each case
+// runs the probe in a child process with an environment of its own.
+
+#include "ChildProcess.h"
+#include "XvfbDisplay.h"
+
+#include "support/TempDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace brenka {
+namespace {
+
+using test::WindowMaker;
+using test::XvfbDisplay;
+using Env = std::map<std::string, std::optional<std::string>>;
+
+// No password for this user can ever be checked: the client refuses the
+// name before it asks anything.
+const std::string kTooLongUser(300, 'u');
+// Firebird cannot create its lock files here.
+const std::string kNoLockDirectory = "/nonexistent/brenka-no-lock-dir";
+
+class LocalServerProbe : public ::testing::Test {
+protected:
+    // Runs the helper; Extra comes on top of a base environment with no
+    // display, the default lock directory and the given credentials.
+    static std::string Run(const std::vector<std::string>& args, const std::string& user,
+                           const std::string& password, const Env& extra = {})
+    {
+        Env env{{"DISPLAY", std::nullopt},          {"FIREBIRD_LOCK", std::nullopt},
+                {"ISC_USER", std::nullopt},         {"ISC_PASSWORD", std::nullopt},
+                {"BRENKA_TEST_UNREGISTER", std::nullopt},
+                {"BRENKA_TEST_USER", user},         {"BRENKA_TEST_PASSWORD", password}};
+        for (const auto& [name, value] : extra)
+            env[name] = value;
+        const test::ChildResult r = test::RunChild(BRENKA_PROBE_CHILD, args, env);
+        std::string out = r.output;
+        if (!out.empty() && out.back() == '\n')
+            out.pop_back();
+        return out;
+    }
+
+    static std::string Good(const std::vector<std::string>& args, const Env& extra = {})
+    {
+        const test::Credentials c = test::ServerCredentials();
+        return Run(args, c.user, c.password, extra);
+    }
+
+    static bool StartsWith(const std::string& text, const std::string& prefix) { return text.starts_with(prefix); }
+};
+
+TEST_F(LocalServerProbe, GoodCredentialsAttachAndAnswerYes)
+{
+    const std::string attach = Good({"attach"});
+    EXPECT_TRUE(StartsWith(attach, "attached ")) << attach;
+    EXPECT_NE(attach.find("Firebird"), std::string::npos) << attach;
+    EXPECT_EQ(Good({"probe"}), "answer true");
+    // A bare path is then reached locally, with no server name.
+    EXPECT_EQ(Good({"resolve", "/var/db/x.fdb"}), "resolved Local [] [/var/db/x.fdb] [/var/db/x.fdb]");
+}
+
+TEST_F(LocalServerProbe, WrongPasswordAsTheLocalClientSeesIt)
+{
+    // "service_mgr" with no host goes to the embedded engine in libfbclient.
+    // For root it trusts the operating-system user and never checks the
+    // password, so the attach succeeds; for another user it cannot open its
+    // lock files and fails with SQL code -902. Either way the answer is yes.
+    const std::string attach = Run({"attach"}, "SYSDBA", "not-the-password");
+    ::testing::Test::RecordProperty("attach_with_wrong_password", attach);
+    std::cout << "attach with a wrong password: " << attach << "\n";
+    if (::geteuid() == 0)
+        EXPECT_TRUE(StartsWith(attach, "attached ")) << attach;
+    else
+        EXPECT_TRUE(StartsWith(attach, "InterBaseError -902 ")) << attach;
+    EXPECT_EQ(Run({"probe"}, "SYSDBA", "not-the-password"), "answer true");
+    EXPECT_EQ(Run({"probe"}, "no_such_user", ""), "answer true");
+}
+
+TEST_F(LocalServerProbe, SqlCodeMinus902AnswersYes)
+{
+    const std::string attach = Run({"attach"}, kTooLongUser, "x");
+    std::cout << "attach with a 300-character user name: " << attach << "\n";
+    EXPECT_TRUE(StartsWith(attach, "InterBaseError -902 ")) << attach;
+    EXPECT_EQ(Run({"probe"}, kTooLongUser, "x"), "answer true");
+}
+
+TEST_F(LocalServerProbe, OtherSqlCodeAnswersNo)
+{
+    const Env noLocks{{"FIREBIRD_LOCK", kNoLockDirectory}};
+    const std::string attach = Good({"attach"}, noLocks);
+    std::cout << "attach without a lock directory: " << attach << "\n";
+    EXPECT_TRUE(StartsWith(attach, "InterBaseError -904 ")) << attach;
+    EXPECT_EQ(Good({"probe"}, noLocks), "answer false");
+    // A bare path then falls back to "localhost" over TCP.
+    EXPECT_EQ(Good({"resolve", "/var/db/x.fdb"}, noLocks),
+              "resolved TCP [localhost] [/var/db/x.fdb] [localhost:/var/db/x.fdb]");
+}
+
+TEST_F(LocalServerProbe, OtherErrorClassReachesTheCaller)
+{
+    // Without "IBServer" in the registry, activating the service raises
+    // ClientError, which the probe does not absorb.
+    const Env unregistered{{"BRENKA_TEST_UNREGISTER", "1"}};
+    const std::string probe = Good({"probe"}, unregistered);
+    EXPECT_TRUE(StartsWith(probe, "ClientError ")) << probe;
+    EXPECT_NE(probe.find("IBServer"), std::string::npos) << probe;
+    for (const char* location : {"/var/db/x.fdb", "localhost:C:\\x.fdb", "LOCALHOST:/var/db/x.fdb"}) {
+        const std::string resolve = Good({"resolve", location}, unregistered);
+        EXPECT_TRUE(StartsWith(resolve, "ClientError ")) << location << ": " << resolve;
+    }
+    // No probe, no service: the error does not arise.
+    EXPECT_EQ(Good({"resolve", "srv:C:\\x.fdb"}, unregistered), "resolved TCP [srv] [C:\\x.fdb] [srv:C:\\x.fdb]");
+}
+
+TEST_F(LocalServerProbe, ServerWindowAloneAnswersYes)
+{
+    std::unique_ptr<XvfbDisplay> xvfb;
+    std::unique_ptr<WindowMaker> maker;
+    try {
+        xvfb = std::make_unique<XvfbDisplay>();
+        maker = std::make_unique<WindowMaker>(xvfb->Name());
+    } catch (const std::exception& e) {
+        FAIL() << "This test needs its own Xvfb display: " << e.what();
+    }
+    // Every way the attach could go would now end in an error or a no: the
+    // user name is refused, the lock directory is missing and the server type
+    // unknown. Only the window can answer yes.
+    const Env hopeless{{"DISPLAY", xvfb->Name()},
+                       {"FIREBIRD_LOCK", kNoLockDirectory},
+                       {"BRENKA_TEST_UNREGISTER", "1"}};
+    const std::string before = Run({"probe"}, kTooLongUser, "x", hopeless);
+    EXPECT_TRUE(StartsWith(before, "ClientError ")) << before;
+
+    const xcb_window_t window = maker->Create(maker->Root());
+    maker->SetClass(window, "ibserver", "IB_Server");
+    maker->SetName(window, "Interbase Server");
+    maker->Sync();
+
+    EXPECT_EQ(Run({"probe"}, kTooLongUser, "x", hopeless), "answer true");
+    EXPECT_EQ(Run({"resolve", "/var/db/x.fdb"}, kTooLongUser, "x", hopeless),
+              "resolved Local [] [/var/db/x.fdb] [/var/db/x.fdb]");
+}
+
+} // namespace
+} // namespace brenka

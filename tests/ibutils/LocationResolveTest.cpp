@@ -1,0 +1,138 @@
+// Resolution of typed locations, with the local-server probe's answer
+// supplied by the test.
+
+#include "ibutils/IbUtils.h"
+#include "ibutils/LocationResolver.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace brenka {
+namespace {
+
+using P = TProtocol;
+
+std::string Repeat(const std::string& piece, int count)
+{
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
+const std::string k300 = Repeat("a", 300);
+
+struct ResolveCase {
+    const char* name;
+    std::string location;
+    bool probeLocalServer;
+    bool probeAnswer;
+    bool probeAsked;
+    std::string server;
+    std::string fileName;
+    std::optional<std::string> locationAfter; // nullopt: unchanged
+    TProtocol protocol;
+};
+
+void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.name; }
+
+class ResolveTable : public ::testing::TestWithParam<ResolveCase> {};
+
+TEST_P(ResolveTable, GivesServerFileNameLocationAndProtocol)
+{
+    const ResolveCase& c = GetParam();
+    // Leading and trailing blanks: the probe must get the credentials as passed.
+    const std::string user = " SYSDBA ";
+    const std::string password = " p w ";
+    std::string location = c.location;
+    std::string server = "old server";
+    std::string fileName = "old file";
+    TProtocol protocol = c.protocol == P::TCP ? P::NamedPipe : P::SPX;
+
+    int asked = 0;
+    const LocalServerProbe probe = [&](const std::string& u, const std::string& p) {
+        ++asked;
+        EXPECT_EQ(u, user);
+        EXPECT_EQ(p, password);
+        return c.probeAnswer;
+    };
+    ResolveDatabaseLocation(user, password, location, server, fileName, protocol, c.probeLocalServer, probe);
+
+    EXPECT_EQ(asked, c.probeAsked ? 1 : 0);
+    EXPECT_EQ(server, c.server);
+    EXPECT_EQ(fileName, c.fileName);
+    EXPECT_EQ(location, c.locationAfter.value_or(c.location));
+    EXPECT_EQ(protocol, c.protocol);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, ResolveTable, ::testing::Values(
+    ResolveCase{"ServerForm", R"(srv:C:\data\x.ib)", true, true, false, "srv", R"(C:\data\x.ib)", std::nullopt, P::TCP},
+    ResolveCase{"NetworkForm", R"(\\srv\C:\data\x.ib)", true, true, false, "srv", R"(C:\data\x.ib)", R"(srv:C:\data\x.ib)", P::TCP},
+    ResolveCase{"BarePathServerRuns", R"(C:\data\x.ib)", true, true, true, "", R"(C:\data\x.ib)", std::nullopt, P::Local},
+    ResolveCase{"BarePathNoServer", R"(C:\data\x.ib)", true, false, true, "localhost", R"(C:\data\x.ib)", R"(localhost:C:\data\x.ib)", P::TCP},
+    ResolveCase{"LocalhostServerRuns", R"(localhost:C:\x.ib)", true, true, true, "localhost", R"(C:\x.ib)", std::nullopt, P::Local},
+    ResolveCase{"LocalhostNoServer", R"(localhost:C:\x.ib)", true, false, true, "localhost", R"(C:\x.ib)", std::nullopt, P::TCP},
+    ResolveCase{"OneColonServerRuns", "srv:/opt/x.ib", true, true, true, "", "srv:/opt/x.ib", std::nullopt, P::Local},
+    ResolveCase{"OneColonNoServer", "srv:/opt/x.ib", true, false, true, "localhost", "srv:/opt/x.ib", "localhost:srv:/opt/x.ib", P::TCP}
+), [](const auto& info) { return std::string(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(EdgeCases, ResolveTable, ::testing::Values(
+    ResolveCase{"LocalhostAnyCaseKeepsCase", R"(LocalHost:C:\x.ib)", true, true, true, "LocalHost", R"(C:\x.ib)", std::nullopt, P::Local},
+    ResolveCase{"LeadingBlankIsNotLocalhost", R"( localhost:C:\x.ib)", true, true, false, " localhost", R"(C:\x.ib)", std::nullopt, P::TCP},
+    ResolveCase{"HostWithPortIsNotLocalhost", R"(localhost/3050:C:\x.ib)", true, true, false, "localhost/3050", R"(C:\x.ib)", std::nullopt, P::TCP},
+    // Only a to z are upper-cased: the long s (whose Unicode capital is S) stays.
+    ResolveCase{"NonAsciiLetterNotUpperCased", "localho\u017Ft:C:\\x.ib", true, true, false, "localho\u017Ft", R"(C:\x.ib)", std::nullopt, P::TCP},
+    ResolveCase{"EmptyServer", R"(:C:\x.ib)", true, true, false, "", R"(C:\x.ib)", std::nullopt, P::TCP},
+    ResolveCase{"NetworkServerAlone", R"(\\srv)", true, true, false, "", "srv", ":srv", P::TCP},
+    ResolveCase{"NetworkPrefixAlone", R"(\\)", true, true, false, "", "", ":", P::TCP},
+    ResolveCase{"NetworkThirdBackslash", R"(\\\srv\x)", true, true, false, "", R"(srv\x)", R"(:srv\x)", P::TCP},
+    ResolveCase{"SingleBackslashIsBarePath", R"(\data\x.ib)", true, true, true, "", R"(\data\x.ib)", std::nullopt, P::Local},
+    ResolveCase{"NetworkWithoutDriveLetter", R"(\\srv\share\x.ib)", true, true, false, "srv", R"(share\x.ib)", R"(srv:share\x.ib)", P::TCP},
+    ResolveCase{"ServerFormPathCutTo255", "srv:C:" + k300, true, true, false, "srv", "C:" + k300.substr(0, 253), std::nullopt, P::TCP},
+    ResolveCase{"NetworkFormPathCutTo255", "\\\\srv\\C:" + k300, true, true, false, "srv", "C:" + k300.substr(0, 253), "srv:C:" + k300.substr(0, 253), P::TCP},
+    ResolveCase{"ColonAs255thCharacterSeen", "srv:" + Repeat("a", 254) + ":x", true, true, false, "srv", Repeat("a", 254) + ":", std::nullopt, P::TCP},
+    ResolveCase{"ColonBeyond255NotSeen", "srv:" + Repeat("a", 255) + "C:\\x", true, false, true, "localhost", "srv:" + Repeat("a", 255) + "C:\\x", "localhost:srv:" + Repeat("a", 255) + "C:\\x", P::TCP},
+    ResolveCase{"BarePathUsedWhole", "/" + k300 + k300, true, true, true, "", "/" + k300 + k300, std::nullopt, P::Local},
+    ResolveCase{"ProbeOffBarePathIsLocal", R"(C:\x.ib)", false, false, false, "", R"(C:\x.ib)", std::nullopt, P::Local},
+    ResolveCase{"ProbeOffLocalhostStillProbedYes", R"(localhost:C:\x.ib)", false, true, true, "localhost", R"(C:\x.ib)", std::nullopt, P::Local},
+    ResolveCase{"ProbeOffLocalhostStillProbedNo", R"(localhost:C:\x.ib)", false, false, true, "localhost", R"(C:\x.ib)", std::nullopt, P::TCP},
+    ResolveCase{"EmptyLocationNoServer", "", true, false, true, "localhost", "", "localhost:", P::TCP},
+    ResolveCase{"EmptyLocationServerRuns", "", true, true, true, "", "", std::nullopt, P::Local}
+), [](const auto& info) { return std::string(info.param.name); });
+
+// UTF-8 text passes through unchanged, and the cut counts characters.
+INSTANTIATE_TEST_SUITE_P(NonAscii, ResolveTable, ::testing::Values(
+    ResolveCase{"ServerFormPath", "srv:C:\\donn\u00E9es\\\u65E5\u672C.fdb", true, true, false, "srv", "C:\\donn\u00E9es\\\u65E5\u672C.fdb", std::nullopt, P::TCP},
+    ResolveCase{"NetworkFormServerAndPath", "\\\\\u0441\u0435\u0440\u0432\u0435\u0440\\C:\\\u0431\u0430\u0437\u0430.fdb", true, true, false,
+                "\u0441\u0435\u0440\u0432\u0435\u0440", "C:\\\u0431\u0430\u0437\u0430.fdb", "\u0441\u0435\u0440\u0432\u0435\u0440:C:\\\u0431\u0430\u0437\u0430.fdb", P::TCP},
+    ResolveCase{"BarePath", "/srv/\u00E9\u00E8/\U0001F600.fdb", true, false, true, "localhost", "/srv/\u00E9\u00E8/\U0001F600.fdb", "localhost:/srv/\u00E9\u00E8/\U0001F600.fdb", P::TCP},
+    ResolveCase{"CutCountsTwoByteCharacters", "srv:C:" + Repeat("\u00E9", 300), true, true, false, "srv", "C:" + Repeat("\u00E9", 253), std::nullopt, P::TCP},
+    ResolveCase{"CutCountsThreeByteCharacters", "\\\\srv\\C:\\" + Repeat("\u65E5", 300), true, true, false, "srv", "C:\\" + Repeat("\u65E5", 252), "srv:C:\\" + Repeat("\u65E5", 252), P::TCP},
+    ResolveCase{"CutCountsFourByteCharacters", "srv:C:" + Repeat("\U0001F600", 300), true, true, false, "srv", "C:" + Repeat("\U0001F600", 253), std::nullopt, P::TCP},
+    // 255 two-byte characters are 510 bytes: a colon after them is not seen.
+    ResolveCase{"ColonBeyond255CharactersNotBytes", "srv:" + Repeat("\u00E9", 255) + "C:", true, true, true, "", "srv:" + Repeat("\u00E9", 255) + "C:", std::nullopt, P::Local},
+    ResolveCase{"ColonWithin255CharactersSeen", "srv:" + Repeat("\u00E9", 200) + "C:", true, true, false, "srv", Repeat("\u00E9", 200) + "C:", std::nullopt, P::TCP}
+), [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
+
+TEST(SplitServerPath, NoServerPartLeavesAllThreeUnwritten)
+{
+    for (const std::string& typed :
+         std::vector<std::string>{"", R"(C:\x.ib)", "srv:/opt/x.ib", "srv:" + Repeat("a", 255) + "C:"}) {
+        std::string location = typed;
+        std::string server = "old server";
+        std::string fileName = "old file";
+        EXPECT_FALSE(SplitServerPath(location, server, fileName)) << typed;
+        EXPECT_EQ(location, typed);
+        EXPECT_EQ(server, "old server");
+        EXPECT_EQ(fileName, "old file");
+    }
+}
+
+} // namespace
+} // namespace brenka
