@@ -72,6 +72,7 @@ void Connection::SetConnected(bool on)
     dpb.Int(isc_dpb_sql_dialect, static_cast<int>(p.dialect));
     dpb.String(isc_dpb_lc_ctype, "UTF8");
     dpb.Int(isc_dpb_connect_timeout, kConnectTimeoutSeconds);
+    dpb.String(isc_dpb_config, fb::kServerProvidersOnly);
 
     fb::Status status;
     IProvider* provider = fb::Master()->getDispatcher();

@@ -27,6 +27,7 @@ void CreateDatabase(Connection& connection)
     dpb.Int(isc_dpb_sql_dialect, static_cast<int>(p.dialect));
     dpb.String(isc_dpb_lc_ctype, "UTF8");
     dpb.Int(isc_dpb_page_size, 8192);
+    dpb.String(isc_dpb_config, fb::kServerProvidersOnly);
 
     fb::Status status;
     IProvider* provider = fb::Master()->getDispatcher();

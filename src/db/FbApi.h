@@ -9,6 +9,11 @@
 namespace brenka::fb {
 
 Firebird::IMaster* Master();
+
+// Every attach goes to a server, which checks the credentials. Without this
+// a name without a host would be opened by the client library's embedded
+// engine, in this process and with its rights, and no password checked.
+inline constexpr const char* kServerProvidersOnly = "Providers=Remote,Loopback";
 Firebird::IUtil* Util();
 
 // Owns a status object for one call sequence; Check() raises InterBaseError

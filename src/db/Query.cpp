@@ -1,6 +1,7 @@
 #include "db/Query.h"
 
 #include "db/ConnectionImpl.h"
+#include "db/ScalarTextMessage.h"
 #include "db/Errors.h"
 #include "db/TransactionImpl.h"
 
@@ -208,6 +209,33 @@ void Query::ExecSQL()
     attachment->execute(status.get(), tra, static_cast<unsigned>(sql.size()), sql.c_str(), impl_->connection.impl().dialect,
                         nullptr, nullptr, nullptr, nullptr);
     status.Check();
+}
+
+std::int32_t Query::SelectInteger()
+{
+    Close();
+    const std::string sql = JoinLines(SQL);
+    IAttachment* attachment = impl_->connection.impl().Attached();
+    ITransaction* tra = impl_->transaction.impl().Started();
+
+    // The value comes back as text, which keeps the server's rendering of the
+    // column's type: only an exact integer reads as plain digits.
+    ScalarTextMessage message;
+    fb::Status status;
+    attachment->execute(status.get(), tra, static_cast<unsigned>(sql.size()), sql.c_str(),
+                        impl_->connection.impl().dialect, nullptr, nullptr, message.Metadata(), message.Buffer());
+    status.Check();
+    if (message.IsNull())
+        return 0;
+    if (const auto value = ParseInt32(message.Text()))
+        return *value;
+
+    // Not an integer of 32 bits: read it the long way, which names the column
+    // and its type in the error.
+    Open();
+    const std::int32_t value = FieldAsInteger(0);
+    Close();
+    return value;
 }
 
 void Query::Close()

@@ -31,6 +31,12 @@ public:
     // Releases the cursor and the statement; harmless when already closed.
     void Close();
 
+    // Runs a statement that returns a single row and gives its first column
+    // as FieldAsInteger would, in one exchange with the server: the statement
+    // is neither prepared, opened, fetched nor closed apart. The query stays
+    // closed.
+    std::int32_t SelectInteger();
+
     // Column `index` (from 0) of the current row as a 32-bit signed integer.
     // NULL reads as 0. A value outside the range, or a column that is not an
     // exact integer, raises ClientError naming the column.

@@ -34,7 +34,7 @@ std::string ServiceName(TProtocol protocol, const std::string& server)
 {
     switch (protocol) {
     case TProtocol::Local:
-        return "service_mgr";
+        return "service_mgr"; // reached through the loopback provider
     case TProtocol::TCP:
         return server + ":service_mgr";
     case TProtocol::NamedPipe:
@@ -74,6 +74,7 @@ void ServerProperties::SetActive(bool on)
         spb.String(isc_spb_user_name, user);
     if (!password.empty())
         spb.String(isc_spb_password, password);
+    spb.String(isc_spb_config, fb::kServerProvidersOnly);
 
     fb::Status status;
     IProvider* provider = fb::Master()->getDispatcher();

@@ -44,7 +44,7 @@ void Transaction::StartTransaction()
     // committed key and never waits on writers; a conflict fails at once
     // instead of holding the user's thread.
     fb::Xpb tpb(IXpbBuilder::TPB);
-    tpb.Tag(isc_tpb_write);
+    tpb.Tag(ReadOnly ? isc_tpb_read : isc_tpb_write);
     tpb.Tag(isc_tpb_read_committed);
     tpb.Tag(isc_tpb_rec_version);
     tpb.Tag(isc_tpb_nowait);

@@ -15,6 +15,10 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
+    // Taken by the next StartTransaction: a read-only transaction costs the
+    // server less to start and end, and refuses every change.
+    bool ReadOnly = false;
+
     Connection& GetConnection() const noexcept { return connection_; }
     bool Active() const noexcept;
 

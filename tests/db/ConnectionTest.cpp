@@ -65,6 +65,10 @@ TEST_F(ConnectionTest, RefusesBadSettingsWithClearErrors)
     const std::vector<Case> cases = {
         {"wrong password", WithValue(db.Params(), "Password", "not-the-password"), "IB", -902},
         {"missing file", WithValue(db.Params(), "Database", db.Path() + ".missing"), "IB", -902},
+        // Without a server the file is still opened by the server, which
+        // checks the password.
+        {"no server, wrong password",
+         WithValue(WithValue(db.Params(), "Server", ""), "Password", "not-the-password"), "IB", -902},
         {"unknown driver", db.Params(), "PG", 0},
         {"unknown driver id line", WithValue(db.Params(), "DriverID", "ODBC"), "IB", 0},
         {"bad dialect", WithValue(db.Params(), "SQLDialect", "1; x"), "IB", 0},
@@ -164,6 +168,18 @@ TEST_F(ConnectionTest, TransactionsStartAndEndOnlyWhenTold)
     }
     EXPECT_EQ(db.QueryInt("select count(*) from T"), 1);
     EXPECT_EQ(db.QueryInt("select max(ID) from T"), 1);
+    {
+        Transaction readOnly(c);
+        readOnly.ReadOnly = true;
+        readOnly.StartTransaction();
+        try {
+            insert(readOnly, 4);
+            ADD_FAILURE() << "changed data in a read-only transaction";
+        } catch (const InterBaseError& e) {
+            EXPECT_EQ(e.SQLCode(), -817) << e.what();
+        }
+        readOnly.Commit();
+    }
 
     c.Close();
     Transaction t(c);

@@ -56,6 +56,9 @@ TEST_F(QueryTest, ReadsIntegersAsThirtyTwoBits)
         EXPECT_FALSE(q.Eof());
         EXPECT_EQ(q.FieldAsInteger(0), c.expected);
         q.Close();
+        // The one-exchange read agrees.
+        EXPECT_EQ(q.SelectInteger(), c.expected);
+        EXPECT_FALSE(q.Active());
     }
 
     for (const std::string column : {"D", "F"}) {
@@ -64,6 +67,13 @@ TEST_F(QueryTest, ReadsIntegersAsThirtyTwoBits)
         q.Open();
         try {
             q.FieldAsInteger(0);
+            ADD_FAILURE() << column << " read as an integer";
+        } catch (const ClientError& e) {
+            EXPECT_NE(std::string(e.what()).find(column), std::string::npos) << e.what();
+        }
+        q.Close();
+        try {
+            q.SelectInteger();
             ADD_FAILURE() << column << " read as an integer";
         } catch (const ClientError& e) {
             EXPECT_NE(std::string(e.what()).find(column), std::string::npos) << e.what();
@@ -88,6 +98,8 @@ TEST(QueryRange, BigintOutsideThirtyTwoBitsIsAnError)
         EXPECT_NE(message.find("BIG"), std::string::npos) << message;
         EXPECT_NE(message.find("3000000000"), std::string::npos) << message;
     }
+    q.Close();
+    EXPECT_THROW(q.SelectInteger(), ClientError);
 }
 
 TEST_F(QueryTest, ReadsTextByColumnNameAndStepsThroughRows)

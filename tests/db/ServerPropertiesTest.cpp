@@ -43,16 +43,21 @@ TEST_F(ServerPropertiesTest, FetchesTheVersionWithGoodCredentials)
 
 TEST_F(ServerPropertiesTest, BadCredentialsGiveTheServersSqlCode)
 {
-    ServerProperties sp;
-    try {
-        Attach(sp, TProtocol::TCP, "localhost", "not-the-password");
-        FAIL() << "attached";
-    } catch (const InterBaseError& e) {
-        // Firebird 3 reports a failed login as "Your user name and password
-        // are not defined", SQL code -902.
-        EXPECT_EQ(e.SQLCode(), -902) << e.what();
+    // The local services manager is the server's too: the password is
+    // checked, never skipped by an in-process engine.
+    for (const auto& [protocol, server] : {std::pair{TProtocol::TCP, std::string("localhost")},
+                                           std::pair{TProtocol::Local, std::string()}}) {
+        ServerProperties sp;
+        try {
+            Attach(sp, protocol, server, "not-the-password");
+            ADD_FAILURE() << "attached";
+        } catch (const InterBaseError& e) {
+            // Firebird 3 reports a failed login as "Your user name and
+            // password are not defined", SQL code -902.
+            EXPECT_EQ(e.SQLCode(), -902) << e.what();
+        }
+        EXPECT_FALSE(sp.Active());
     }
-    EXPECT_FALSE(sp.Active());
 }
 
 TEST_F(ServerPropertiesTest, RefusalsOfTheLayerItself)
