@@ -1,0 +1,152 @@
+// One table's check against the real server: what it sends, what it lists
+// and what it leaves in the database.
+
+#include <memory>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "db/Transaction.h"
+#include "scan/Scanner.h"
+#include "support/TempDatabase.h"
+#include "ScanTestSupport.h"
+
+namespace brenka::test {
+namespace {
+
+const std::string kMax = "SELECT MAX(K) FROM T";
+const std::string kGen = "SELECT GEN_ID(G, 0) FROM rdb$database";
+
+class CheckTableTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        db_ = std::make_unique<TempDatabase>();
+        db_->Execute({"CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR G",
+                      "CREATE GENERATOR OTHER_GEN"});
+    }
+    static void TearDownTestSuite() { db_.reset(); }
+
+    void SetUp() override
+    {
+        connection_.DriverName = "IB";
+        connection_.Params = db_->Params();
+        connection_.Open();
+        scanner_.OnStatement = [this](const std::string& sql) { sent_.push_back(sql); };
+    }
+
+    // Fills T with `keys` and sets G.
+    static void Prepare(const std::vector<int>& keys, int generator)
+    {
+        std::vector<std::string> sql = {"DELETE FROM T", "SET GENERATOR G TO " + std::to_string(generator)};
+        for (int key : keys)
+            sql.push_back("INSERT INTO T VALUES (" + std::to_string(key) + ")");
+        db_->Execute(sql);
+    }
+    static int Generator() { return db_->QueryInt("SELECT GEN_ID(G, 0) FROM rdb$database"); }
+
+    static std::unique_ptr<TempDatabase> db_;
+    TestFrontEnd frontEnd_;
+    Connection connection_;
+    Transaction transaction_{connection_};
+    TScanner scanner_{frontEnd_, connection_, transaction_};
+    std::vector<std::string> sent_;
+};
+std::unique_ptr<TempDatabase> CheckTableTest::db_;
+
+TEST_F(CheckTableTest, ComparesTheGeneratorWithTheHighestKey)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> keys;
+        int generator;
+        bool adjust;
+        std::optional<Row> row;
+        int generatorAfter;
+    };
+    const Case cases[] = {
+        {"equal", {100, 120}, 120, true, std::nullopt, 120},
+        {"above", {120}, 121, true, std::nullopt, 121},
+        {"one below", {100, 120}, 119, false, Row{"T", "G", "120", "119"}, 119},
+        {"one below, adjusted", {100, 120}, 119, true, Row{"T", "G", "120", "119"}, 120},
+        {"empty table, generator 0", {}, 0, true, std::nullopt, 0},
+        {"empty table, negative generator", {}, -1, true, Row{"T", "G", "0", "-1"}, 0},
+        {"signed: -5 below 3", {-7, 3}, -5, true, Row{"T", "G", "3", "-5"}, 3},
+        {"signed: 3 above -5", {-9, -5}, 3, true, std::nullopt, 3},
+        // (The parser takes no -2147483648 literal in dialect 1.)
+        {"32-bit extremes", {2147483647}, -2147483647, false, Row{"T", "G", "2147483647", "-2147483647"},
+         -2147483647},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Prepare(c.keys, c.generator);
+        frontEnd_.rows.clear();
+        sent_.clear();
+
+        scanner_.CheckTable(TBrenkaTableInfo("t", " k ", "g\t"), c.adjust);
+
+        std::vector<std::string> expectedSent = {kMax, kGen};
+        if (c.row && c.adjust)
+            expectedSent.push_back("SET GENERATOR G TO " + c.row->maxValue);
+        EXPECT_EQ(sent_, expectedSent);
+        EXPECT_EQ(frontEnd_.rows, c.row ? std::vector<Row>{*c.row} : std::vector<Row>{});
+        EXPECT_FALSE(transaction_.Active());
+        EXPECT_EQ(Generator(), c.generatorAfter);
+    }
+}
+
+// A name smuggled in through SYNCTABLEID would, sent as it is, step the
+// generator forward; refused, it leaves the database as it was.
+TEST_F(CheckTableTest, SendsNothingForANameThatIsNoPlainIdentifier)
+{
+    Prepare({50}, 10);
+    const TBrenkaTableInfo smuggled("T", "K", "G, 1) FROM rdb$database --");
+    try {
+        scanner_.CheckTable(smuggled, true);
+        FAIL() << "no error";
+    } catch (const ClientError& e) {
+        FAIL() << e.what();
+    } catch (const InterBaseError& e) {
+        FAIL() << e.what();
+    } catch (const Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("\"T\""), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("\"G, 1) FROM RDB$DATABASE --\""), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(sent_.empty());
+    EXPECT_TRUE(frontEnd_.rows.empty());
+    EXPECT_EQ(Generator(), 10);
+}
+
+// The failing statement's error reaches the caller unchanged and the check's
+// transaction is rolled back: nothing of it stays.
+TEST_F(CheckTableTest, RollsBackAndRaisesTheDatabasesError)
+{
+    Prepare({50}, 10);
+    struct Case {
+        const char* name;
+        TBrenkaTableInfo table;
+        std::size_t sentBeforeError;
+    };
+    const Case cases[] = {
+        {"missing table", TBrenkaTableInfo("NO_SUCH_TABLE", "K", "G"), 1},
+        {"missing column", TBrenkaTableInfo("T", "NO_SUCH_COLUMN", "G"), 1},
+        {"missing generator", TBrenkaTableInfo("T", "K", "NO_SUCH_GEN"), 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sent_.clear();
+        EXPECT_THROW(scanner_.CheckTable(c.table, true), InterBaseError);
+        EXPECT_EQ(sent_.size(), c.sentBeforeError);
+        EXPECT_FALSE(transaction_.Active());
+        EXPECT_TRUE(frontEnd_.rows.empty());
+    }
+    // The connection is still usable for the next check.
+    sent_.clear();
+    scanner_.CheckTable(TBrenkaTableInfo("T", "K", "G"), true);
+    EXPECT_EQ(Generator(), 50);
+}
+
+} // namespace
+} // namespace brenka::test

@@ -1,0 +1,279 @@
+// Whole scan runs against the real server, from the typed settings to the
+// rows, the generators left behind and the connection's state.
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "db/Transaction.h"
+#include "scan/Scanner.h"
+#include "support/TempDatabase.h"
+#include "ScanTestSupport.h"
+
+namespace brenka::test {
+namespace {
+
+const std::string kCatalogQuery =
+    "select\n"
+    "I1.rdb$relation_name TABLENAME,\n"
+    "S1.rdb$field_name FIELDNAME,\n"
+    "st.GENERATORNAME\n"
+    "from rdb$indices I1\n"
+    "join SYNCTABLEID st on I1.rdb$relation_name=st.tablename\n"
+    "left join rdb$relation_constraints C on I1.rdb$index_name=C.rdb$index_name\n"
+    "left join rdb$index_segments S1 on I1.rdb$index_name=S1.rdb$index_name\n"
+    "where\n"
+    "st.ENABLED='Y' and\n"
+    "st.GENERATORNAME<>''and\n"
+    "st.GENERATORNAME IS NOT NULL and\n"
+    "C.rdb$constraint_type='PRIMARY KEY'\n"
+    "order by\n"
+    "1,\n"
+    "2";
+
+// A scan as the window runs it: one connection and one transaction object
+// for every run, settings typed into the front end.
+struct ScanBench {
+    explicit ScanBench(const TempDatabase& db)
+    {
+        const Credentials credentials = ServerCredentials();
+        // A bare path: the location rules take "localhost:/path" for a path.
+        frontEnd.location = db.Path();
+        frontEnd.userName = credentials.user;
+        frontEnd.password = credentials.password;
+    }
+
+    void Run()
+    {
+        sent.clear();
+        TScanner scanner(frontEnd, connection, transaction);
+        scanner.OnStatement = [this](const std::string& sql) { sent.push_back(sql); };
+        scanner.Run();
+    }
+    bool Sent(const std::string& sql) const { return std::find(sent.begin(), sent.end(), sql) != sent.end(); }
+
+    TestFrontEnd frontEnd;
+    Connection connection;
+    Transaction transaction{connection};
+    std::vector<std::string> sent;
+};
+
+int GeneratorValue(const TempDatabase& db, const std::string& generator)
+{
+    return db.QueryInt("SELECT GEN_ID(" + generator + ", 0) FROM rdb$database");
+}
+
+TEST(ScanRun, ListsFixedAndSyncTablesAndSetsWhenAsked)
+{
+    TempDatabase db;
+    std::vector<std::string> sql = KeldaSchema();
+    sql.insert(sql.end(), {
+        "CREATE TABLE AB (A INTEGER NOT NULL, B INTEGER NOT NULL, PRIMARY KEY (A, B))",
+        "CREATE TABLE CUST (CUSTNO INTEGER NOT NULL PRIMARY KEY)",
+        "CREATE TABLE OFFT (OFFNO INTEGER NOT NULL PRIMARY KEY)",
+        "CREATE TABLE NOPK (NOPKNO INTEGER NOT NULL)",
+        "CREATE GENERATOR AB_GEN", "CREATE GENERATOR CUST_GEN", "CREATE GENERATOR OFF_GEN",
+        "CREATE GENERATOR NOPK_GEN",
+        "INSERT INTO JEDTL VALUES (120)", "SET GENERATOR JEDTLNO_GENERATOR TO 100",
+        "INSERT INTO AB VALUES (10, 1)", "INSERT INTO AB VALUES (1, 20)", "SET GENERATOR AB_GEN TO 5",
+        "INSERT INTO CUST VALUES (8)", "SET GENERATOR CUST_GEN TO 7",
+        "INSERT INTO OFFT VALUES (99)", "INSERT INTO NOPK VALUES (99)",
+        // The fixed table again, with the same key and generator.
+        "INSERT INTO SYNCTABLEID VALUES ('JEDTL', 'JEDTLNO_GENERATOR', 'Y')",
+        "INSERT INTO SYNCTABLEID VALUES ('AB', 'AB_GEN', 'Y')",
+        "INSERT INTO SYNCTABLEID VALUES ('CUST', ' cust_gen ', 'Y')",
+        // None of these yields a descriptor.
+        "INSERT INTO SYNCTABLEID VALUES ('OFFT', 'OFF_GEN', 'N')",
+        "INSERT INTO SYNCTABLEID VALUES ('OFFT', 'OFF_GEN', 'y')",
+        "INSERT INTO SYNCTABLEID VALUES ('OFFT', 'OFF_GEN', NULL)",
+        "INSERT INTO SYNCTABLEID VALUES ('OFFT', '', 'Y')",
+        "INSERT INTO SYNCTABLEID VALUES ('OFFT', NULL, 'Y')",
+        "INSERT INTO SYNCTABLEID VALUES ('offt', 'OFF_GEN', 'Y')",
+        "INSERT INTO SYNCTABLEID VALUES ('NOPK', 'NOPK_GEN', 'Y')",
+        "INSERT INTO SYNCTABLEID VALUES ('GONE', 'NOPK_GEN', 'Y')",
+    });
+    db.Execute(sql);
+
+    const Row jedtl{"JEDTL", "JEDTLNO_GENERATOR", "120", "100"};
+    struct Step {
+        const char* name;
+        bool adjust;
+        std::vector<Row> rows;
+        int jedtl, ab, cust;
+    };
+    const Step steps[] = {
+        {"listing", false,
+         {jedtl, {"AB", "AB_GEN", "10", "5"}, {"AB", "AB_GEN", "20", "5"}, {"CUST", "CUST_GEN", "8", "7"}, jedtl},
+         100, 5, 7},
+        // The first check of a generator sets it; the later one reads that.
+        {"adjusting", true,
+         {jedtl, {"AB", "AB_GEN", "10", "5"}, {"AB", "AB_GEN", "20", "10"}, {"CUST", "CUST_GEN", "8", "7"}},
+         120, 20, 8},
+        {"after adjusting", false, {}, 120, 20, 8},
+    };
+
+    ScanBench bench(db);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        bench.frontEnd.adjust = step.adjust;
+        bench.frontEnd.adjustReads = 0;
+        bench.Run();
+
+        EXPECT_EQ(bench.frontEnd.rows, step.rows);
+        EXPECT_EQ(GeneratorValue(db, "JEDTLNO_GENERATOR"), step.jedtl);
+        EXPECT_EQ(GeneratorValue(db, "AB_GEN"), step.ab);
+        EXPECT_EQ(GeneratorValue(db, "CUST_GEN"), step.cust);
+        EXPECT_EQ(GeneratorValue(db, "OFF_GEN"), 0);
+        // 7 fixed, then JEDTL, AB twice and CUST: one read per table.
+        EXPECT_EQ(bench.frontEnd.adjustReads, 11u);
+        EXPECT_FALSE(bench.connection.Connected());
+        ASSERT_FALSE(bench.sent.empty());
+        EXPECT_EQ(bench.sent.front(), kCatalogQuery);
+        EXPECT_TRUE(bench.Sent("SELECT GEN_ID(CUST_GEN, 0) FROM rdb$database"));
+    }
+}
+
+TEST(ScanRun, ReadsTheAdjustChoiceBeforeEachTable)
+{
+    TempDatabase db;
+    std::vector<std::string> sql = KeldaSchema();
+    sql.insert(sql.end(), {"INSERT INTO JEDTL VALUES (3)", "INSERT INTO SYNCCHANGELOG VALUES (4)"});
+    db.Execute(sql);
+
+    ScanBench bench(db);
+    bench.frontEnd.adjustPlan = {true, false};
+    bench.Run();
+
+    EXPECT_EQ(bench.frontEnd.adjustReads, 7u);
+    EXPECT_EQ(bench.frontEnd.rows, (std::vector<Row>{{"JEDTL", "JEDTLNO_GENERATOR", "3", "0"},
+                                                     {"SYNCCHANGELOG", "SYNCCHANGELOGNO_GEN", "4", "0"}}));
+    EXPECT_EQ(GeneratorValue(db, "JEDTLNO_GENERATOR"), 3);
+    EXPECT_EQ(GeneratorValue(db, "SYNCCHANGELOGNO_GEN"), 0);
+}
+
+// A failing check ends the run there: earlier rows and adjustments stay,
+// later tables are not looked at, the connection is closed. ZLATE, listed in
+// SYNCTABLEID, lags and would be checked last.
+TEST(ScanRun, StopsAtTheFirstFailingTable)
+{
+    struct Case {
+        const char* name;
+        std::string withoutTable, withoutGenerator, syncRow, failingStatement;
+        std::vector<Row> rows;
+    };
+    const Row jedtl{"JEDTL", "JEDTLNO_GENERATOR", "120", "100"};
+    const Row expHistory{"SYNCEXPHISTORY", "SYNCEXPHISTORYNO_GEN", "9", "0"};
+    const Case cases[] = {
+        {"missing fixed table", "SYNCDELETELOG", "", "", "SELECT MAX(SYNCDELETELOGNO) FROM SYNCDELETELOG", {jedtl}},
+        {"missing generator", "", "SYNCDELETELOGNO_GEN", "",
+         "SELECT GEN_ID(SYNCDELETELOGNO_GEN, 0) FROM rdb$database", {jedtl}},
+        {"name that is no identifier", "", "",
+         "INSERT INTO SYNCTABLEID VALUES ('CUST', 'C_GEN,1)FROM RDB$DATABASE--', 'Y')", "", {jedtl, expHistory}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDatabase db;
+        std::vector<std::string> sql = KeldaSchema(c.withoutTable, c.withoutGenerator);
+        sql.insert(sql.end(), {"CREATE TABLE CUST (CUSTNO INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR C_GEN",
+                               "CREATE TABLE ZLATE (ZLATENO INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR ZLATE_GEN",
+                               "INSERT INTO CUST VALUES (5)", "SET GENERATOR C_GEN TO 2", "INSERT INTO ZLATE VALUES (5)",
+                               "INSERT INTO SYNCTABLEID VALUES ('ZLATE', 'ZLATE_GEN', 'Y')",
+                               "INSERT INTO JEDTL VALUES (120)", "SET GENERATOR JEDTLNO_GENERATOR TO 100",
+                               "INSERT INTO SYNCEXPHISTORY VALUES (9)"});
+        if (!c.syncRow.empty())
+            sql.push_back(c.syncRow);
+        db.Execute(sql);
+
+        ScanBench bench(db);
+        bench.frontEnd.adjust = true;
+        try {
+            bench.Run();
+            ADD_FAILURE() << "the run did not fail";
+        } catch (const InterBaseError&) {
+            EXPECT_FALSE(c.failingStatement.empty());
+        } catch (const ClientError& e) {
+            ADD_FAILURE() << e.what();
+        } catch (const Exception& e) {
+            EXPECT_TRUE(c.failingStatement.empty()) << e.what();
+            EXPECT_EQ(std::string(e.what()), "Cannot check table \"CUST\": its generator name "
+                                             "\"C_GEN,1)FROM RDB$DATABASE--\" is not a plain identifier.");
+        }
+
+        EXPECT_EQ(bench.frontEnd.rows, c.rows);
+        EXPECT_EQ(GeneratorValue(db, "JEDTLNO_GENERATOR"), 120); // committed before the failure
+        EXPECT_EQ(GeneratorValue(db, "ZLATE_GEN"), 0);
+        EXPECT_FALSE(bench.Sent("SELECT MAX(ZLATENO) FROM ZLATE"));
+        if (c.failingStatement.empty()) {
+            EXPECT_EQ(GeneratorValue(db, "SYNCEXPHISTORYNO_GEN"), 9);
+            EXPECT_EQ(GeneratorValue(db, "C_GEN"), 2);
+            EXPECT_FALSE(bench.Sent("SELECT MAX(CUSTNO) FROM CUST")) << "nothing sent for the refused table";
+        } else {
+            EXPECT_EQ(bench.sent.back(), c.failingStatement);
+            EXPECT_EQ(GeneratorValue(db, "SYNCEXPHISTORYNO_GEN"), 0);
+        }
+        EXPECT_FALSE(bench.connection.Connected());
+    }
+}
+
+TEST(ScanRun, ChecksNoTableWhenTheCatalogQueryFails)
+{
+    TempDatabase db;
+    std::vector<std::string> sql = KeldaSchema();
+    sql.insert(sql.end(), {"DROP TABLE SYNCTABLEID", "INSERT INTO JEDTL VALUES (120)"});
+    db.Execute(sql);
+
+    ScanBench bench(db);
+    EXPECT_THROW(bench.Run(), InterBaseError);
+    EXPECT_EQ(bench.sent, std::vector<std::string>{kCatalogQuery});
+    EXPECT_TRUE(bench.frontEnd.rows.empty());
+    EXPECT_FALSE(bench.connection.Connected());
+}
+
+TEST(ScanRun, FailedValidationClearsTheRowsAndLeavesTheConnectionAlone)
+{
+    TempDatabase db;
+    ScanBench bench(db);
+    bench.connection.DriverName = "IB";
+    bench.connection.Params = db.Params();
+    bench.connection.Open();
+    bench.frontEnd.rows = {{"OLD", "ROW", "1", "0"}};
+    bench.frontEnd.password.clear();
+
+    EXPECT_THROW(bench.Run(), Exception);
+    EXPECT_TRUE(bench.frontEnd.rows.empty());
+    EXPECT_EQ(bench.frontEnd.clears, 1u);
+    EXPECT_TRUE(bench.connection.Connected());
+    EXPECT_EQ(bench.connection.Params, db.Params());
+    EXPECT_TRUE(bench.sent.empty());
+}
+
+// The user name is trimmed before it is used; the password never is.
+TEST(ScanRun, TrimsTheUserNameButNotThePassword)
+{
+    TempDatabase db;
+    db.Execute(KeldaSchema());
+    const Credentials credentials = ServerCredentials();
+    struct Case {
+        std::string userName, password;
+        bool connects;
+    };
+    const Case cases[] = {
+        {" \t" + credentials.user + " ", credentials.password, true},
+        {credentials.user, credentials.password + " ", false},
+    };
+    for (const Case& c : cases) {
+        ScanBench bench(db);
+        bench.frontEnd.userName = c.userName;
+        bench.frontEnd.password = c.password;
+        if (c.connects)
+            EXPECT_NO_THROW(bench.Run());
+        else
+            EXPECT_THROW(bench.Run(), InterBaseError);
+        EXPECT_FALSE(bench.connection.Connected());
+    }
+}
+
+} // namespace
+} // namespace brenka::test

@@ -1,0 +1,118 @@
+// Table descriptors, the plain-identifier rule and the fixed table list.
+
+#include <gtest/gtest.h>
+
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "db/Transaction.h"
+#include "scan/NameText.h"
+#include "scan/Scanner.h"
+#include "scan/TableInfo.h"
+#include "ScanTestSupport.h"
+
+namespace brenka::test {
+namespace {
+
+TEST(TableInfo, NormalisesEachNameAndKeepsTheConstructorsOrder)
+{
+    struct Case {
+        std::string in, stored;
+    };
+    const Case cases[] = {
+        {"jedtl", "JEDTL"},
+        {"  Sync_Log$1 \t", "SYNC_LOG$1"},
+        {"\x01\x1f name \r\n", "NAME"},
+        {"a b", "A B"},                       // inside blanks stay
+        {"\xc3\xa4rger", "\xc3\xa4RGER"},     // a lower-case non-ASCII letter is left alone
+        {" \t\n", ""},                        // only blanks and controls
+        {"", ""},
+        {"\x7f", "\x7f"},                     // DEL is above 32
+    };
+    for (const Case& c : cases) {
+        const TBrenkaTableInfo info(c.in, "f_" + c.in, "g_" + c.in);
+        EXPECT_EQ(info.Tablename(), c.stored) << "[" << c.in << "]";
+        EXPECT_EQ(info.FieldName(), TrimControl(UpperAsciiLetters("f_" + c.in))) << "[" << c.in << "]";
+        EXPECT_EQ(info.GeneratorName(), TrimControl(UpperAsciiLetters("g_" + c.in))) << "[" << c.in << "]";
+    }
+    const TBrenkaTableInfo order("table", "field", "generator");
+    EXPECT_EQ(order.Tablename(), "TABLE");
+    EXPECT_EQ(order.FieldName(), "FIELD");
+    EXPECT_EQ(order.GeneratorName(), "GENERATOR");
+}
+
+TEST(PlainIdentifier, AcceptsOnlyALetterThenLettersDigitsUnderscoreDollar)
+{
+    for (const char* good : {"A", "JEDTL", "RDB$DATABASE", "GEN_1", "X9$_"})
+        EXPECT_TRUE(IsPlainIdentifier(good)) << good;
+    for (const char* bad : {"", "1A", "_A", "$A", "A B", "A'B", "A\"B", "A(B", "A)B", "A,B", "A;B", "A-B",
+                            "a", "A\tB", "\xc3\x84"})
+        EXPECT_FALSE(IsPlainIdentifier(bad)) << bad;
+}
+
+TEST(FixedTables, AreTheSevenEntriesInOrder)
+{
+    TestFrontEnd frontEnd;
+    Connection connection;
+    Transaction transaction(connection);
+    TScanner scanner(frontEnd, connection, transaction);
+
+    TTableList list;
+    list.push_back(std::make_unique<TBrenkaTableInfo>("FIRST", "F", "G"));
+    scanner.AddFixedTables(list);
+
+    const std::vector<std::array<std::string, 3>> expected = {
+        {"FIRST", "F", "G"},
+        {"JEDTL", "JEDETAILNO", "JEDTLNO_GENERATOR"},
+        {"SYNCCHANGELOG", "SYNCCHANGELOGNO", "SYNCCHANGELOGNO_GEN"},
+        {"SYNCDBGUID", "SYNCDBGUIDNO", "SYNCDBGUIDNO_GEN"},
+        {"SYNCDELETELOG", "SYNCDELETELOGNO", "SYNCDELETELOGNO_GEN"},
+        {"SYNCEXPHISTORY", "SYNCEXPHISTORYNO", "SYNCEXPHISTORYNO_GEN"},
+        {"SYNCIMPHISTORY", "SYNCIMPHISTORYNO", "SYNCIMPHISTORYNO_GEN"},
+        {"SYNCUNRESOLVEDLOG", "SYNCUNRESOLVEDLOGNO", "SYNCUNRESOLVEDLOGNO_GEN"},
+    };
+    ASSERT_EQ(list.size(), expected.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i]->Tablename(), expected[i][0]);
+        EXPECT_EQ(list[i]->FieldName(), expected[i][1]);
+        EXPECT_EQ(list[i]->GeneratorName(), expected[i][2]);
+    }
+}
+
+// The refusal comes before anything else: the connection here is closed, so
+// a transaction start or a statement would fail with another error.
+TEST(CheckTable, RefusesANameThatIsNoPlainIdentifierBeforeTouchingTheDatabase)
+{
+    struct Case {
+        std::string table, field, generator, message;
+    };
+    const Case cases[] = {
+        {"ORDER LINE", "ID", "GEN", "Cannot check table \"ORDER LINE\": its table name \"ORDER LINE\" is not a plain identifier."},
+        {"T", "I'D", "GEN", "Cannot check table \"T\": its key column name \"I'D\" is not a plain identifier."},
+        {"T", "ID", "G(1)", "Cannot check table \"T\": its generator name \"G(1)\" is not a plain identifier."},
+        {"T", "ID", "G, 1", "Cannot check table \"T\": its generator name \"G, 1\" is not a plain identifier."},
+        {"T", "ID", "", "Cannot check table \"T\": its generator name \"\" is not a plain identifier."},
+    };
+    for (const Case& c : cases) {
+        TestFrontEnd frontEnd;
+        Connection connection;
+        Transaction transaction(connection);
+        TScanner scanner(frontEnd, connection, transaction);
+        std::vector<std::string> sent;
+        scanner.OnStatement = [&](const std::string& sql) { sent.push_back(sql); };
+
+        try {
+            scanner.CheckTable(TBrenkaTableInfo(c.table, c.field, c.generator), true);
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const ClientError& e) {
+            ADD_FAILURE() << "reached the database layer: " << e.what();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+        EXPECT_TRUE(sent.empty());
+        EXPECT_FALSE(transaction.Active());
+        EXPECT_TRUE(frontEnd.rows.empty());
+    }
+}
+
+} // namespace
+} // namespace brenka::test
