@@ -103,10 +103,12 @@ std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt)
     if (!terminal.IsOpen() || !::isatty(terminal.Fd()))
         return std::nullopt;
 
-    WriteAll(terminal.Fd(), prompt);
     std::string password;
     {
+        // Echo goes off before the prompt shows, so that nothing typed in
+        // answer to it is echoed or flushed away.
         EchoOff echoOff(terminal.Fd());
+        WriteAll(terminal.Fd(), prompt);
         char c;
         for (;;) {
             const ssize_t n = ::read(terminal.Fd(), &c, 1);

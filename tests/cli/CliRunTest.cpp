@@ -1,0 +1,198 @@
+// brenka-cli run as a script runs it, against databases on the real server.
+
+#include <cctype>
+
+#include <gtest/gtest.h>
+
+#include "../scan/ScanTestSupport.h"
+#include "RunProcess.h"
+#include "support/TempDatabase.h"
+
+namespace brenka::test {
+namespace {
+
+const std::string kCli = BRENKA_CLI_PATH;
+
+// The environment of a script that knows the server's credentials.
+Environment WithCredentials()
+{
+    const Credentials c = ServerCredentials();
+    return {{"ISC_USER", c.user}, {"ISC_PASSWORD", c.password}};
+}
+
+// Whatever happens, the password shows nowhere in what the program writes.
+void ExpectNoPassword(const ProcessResult& r)
+{
+    const std::string password = ServerCredentials().password;
+    EXPECT_EQ(r.out.find(password), std::string::npos) << "password on stdout";
+    EXPECT_EQ(r.err.find(password), std::string::npos) << "password on stderr";
+}
+
+// The seven fixed tables, JEDTL lagging (120 against 100), and CUST from
+// SYNCTABLEID lagging (8 against 7).
+std::vector<std::string> LaggingSchema(const std::string& withoutTable = "")
+{
+    std::vector<std::string> sql = KeldaSchema(withoutTable);
+    sql.insert(sql.end(), {"CREATE TABLE CUST (CUSTNO INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR CUST_GEN",
+                           "INSERT INTO CUST VALUES (8)", "SET GENERATOR CUST_GEN TO 7",
+                           "INSERT INTO SYNCTABLEID VALUES ('CUST', 'CUST_GEN', 'Y')",
+                           "INSERT INTO JEDTL VALUES (120)", "SET GENERATOR JEDTLNO_GENERATOR TO 100"});
+    return sql;
+}
+
+TEST(CliRun, PrintsEachFormatAndExitsLikeDiff)
+{
+    TempDatabase db;
+    db.Execute(LaggingSchema());
+    const std::string pad31(31, ' ');
+    struct Step {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    };
+    const Step steps[] = {
+        {{"--format", "tsv"}, 1, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\nCUST\tCUST_GEN\t8\t7\n"},
+        {{"--format", "json"}, 1,
+         "[\n  {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100},\n"
+         "  {\"table\": \"CUST\", \"generator\": \"CUST_GEN\", \"max\": 8, \"value\": 7}\n]\n"},
+        {{}, 1,
+         "TableName" + pad31.substr(9) + "  Generator Name" + pad31.substr(14) + "    Max Value    Gen Value\n"
+         "JEDTL" + pad31.substr(5) + "  JEDTLNO_GENERATOR" + pad31.substr(17) + "          120          100\n"
+         "CUST" + pad31.substr(4) + "  CUST_GEN" + pad31.substr(8) + "            8            7\n"},
+        {{"--adjust", "--format", "tsv"}, 1, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\nCUST\tCUST_GEN\t8\t7\n"},
+        {{"--format", "tsv"}, 0, ""},
+        {{"--format", "json"}, 0, "[]\n"},
+        {{}, 0, ""},
+    };
+    for (const Step& step : steps) {
+        std::vector<std::string> args = step.args;
+        args.push_back(db.Path());
+        const ProcessResult r = RunProcess(kCli, args, WithCredentials());
+        SCOPED_TRACE(::testing::PrintToString(args));
+        EXPECT_EQ(r.status, step.status) << r.err;
+        EXPECT_EQ(r.out, step.out);
+        EXPECT_EQ(r.err, ""); // no progress without a terminal
+        ExpectNoPassword(r);
+    }
+}
+
+// A run that fails at the fourth fixed table keeps what it found before.
+TEST(CliRun, AFailedRunShowsTheRowsBeforeItAndTheError)
+{
+    TempDatabase db;
+    db.Execute(LaggingSchema("SYNCDELETELOG"));
+    struct Case {
+        std::string format, out;
+    };
+    const Case cases[] = {
+        {"json", "[\n  {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100}\n]\n"},
+        {"tsv", "JEDTL\tJEDTLNO_GENERATOR\t120\t100\n"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult r = RunProcess(kCli, {"--format", c.format, db.Path()}, WithCredentials());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_NE(r.err.find("SYNCDELETELOG"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.substr(r.err.size() - 2), ".\n") << r.err; // the full-stop rule
+        ExpectNoPassword(r);
+    }
+}
+
+TEST(CliRun, ValidatesTheSettingsAsTheWindowDoes)
+{
+    const Credentials c = ServerCredentials();
+    struct Case {
+        Environment env;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::string header = "The following connection settings are invalid:\r\n";
+    const Case cases[] = {
+        // No ISC_PASSWORD and no terminal to ask on.
+        {{{"ISC_USER", c.user}}, {"/nowhere.fdb"}, header + "Password cannot be blank.\r\n"},
+        {{{"ISC_PASSWORD", ""}}, {"--user", " ", " "},
+         header + "DB Path cannot be blank.\r\nUsername cannot be blank.\r\nPassword cannot be blank.\r\n"},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> args = {"--format", "json"};
+        args.insert(args.end(), k.args.begin(), k.args.end());
+        const ProcessResult r = RunProcess(kCli, args, k.env);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "[]\n");
+        EXPECT_EQ(r.err, k.err);
+    }
+}
+
+// --user, then ISC_USER, then SYSDBA; a refused login is a failed run.
+TEST(CliRun, TakesTheUserNameFromTheOptionThenTheEnvironment)
+{
+    TempDatabase db;
+    db.Execute(KeldaSchema());
+    const Credentials c = ServerCredentials();
+    std::string upperUser = c.user;
+    for (char& ch : upperUser)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    ASSERT_EQ(upperUser, "SYSDBA") << "the default user name is SYSDBA";
+    struct Case {
+        Environment env;
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {{{"ISC_USER", "NOBODY_HERE"}, {"ISC_PASSWORD", c.password}}, {"--user", " sysdba "}, 0},
+        {{{"ISC_PASSWORD", c.password}}, {}, 0},
+        {{{"ISC_USER", "NOBODY_HERE"}, {"ISC_PASSWORD", c.password}}, {}, 2},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> args = k.args;
+        args.push_back(db.Path());
+        const ProcessResult r = RunProcess(kCli, args, k.env);
+        EXPECT_EQ(r.status, k.status) << r.err;
+        ExpectNoPassword(r);
+    }
+}
+
+TEST(CliRun, RefusesAWrongCommandLine)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"a", "b"}, {"--format", "xml", "db"}, {"--user"}, {"--bogus", "db"}, {"--password", "hunter2", "db"},
+    };
+    for (const auto& args : cases) {
+        const ProcessResult r = RunProcess(kCli, args, WithCredentials());
+        EXPECT_EQ(r.status, 64) << ::testing::PrintToString(args);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("brenka-cli: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find("hunter2"), std::string::npos);
+    }
+    const ProcessResult help = RunProcess(kCli, {"--help"}, {});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: brenka-cli [--adjust] [--user NAME] [--format table|tsv|json] DATABASE", 0), 0u);
+    const ProcessResult version = RunProcess(kCli, {"--version"}, {});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("brenka-cli ", 0), 0u);
+}
+
+// On a terminal: progress while checking, and the password asked for
+// without echo.
+TEST(CliRun, ShowsProgressAndAsksForThePasswordOnATerminal)
+{
+    TempDatabase db;
+    db.Execute(LaggingSchema());
+    const Credentials c = ServerCredentials();
+
+    const ProcessResult shown = RunOnTerminal(kCli, {"--format", "tsv", db.Path()}, WithCredentials());
+    EXPECT_EQ(shown.status, 1) << shown.out;
+    EXPECT_NE(shown.out.find("checked 1 of 8 tables"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("checked 8 of 8 tables"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("CUST\tCUST_GEN\t8\t7"), std::string::npos) << shown.out;
+
+    const ProcessResult asked =
+        RunOnTerminal(kCli, {"--format", "tsv", db.Path()}, {{"ISC_USER", c.user}}, "Password for " + c.user + ": ",
+                      c.password);
+    EXPECT_EQ(asked.status, 1) << asked.out;
+    EXPECT_NE(asked.out.find("CUST\tCUST_GEN\t8\t7"), std::string::npos) << asked.out;
+    EXPECT_EQ(asked.out.find(c.password), std::string::npos) << "the typed password was echoed";
+}
+
+} // namespace
+} // namespace brenka::test

@@ -1,0 +1,159 @@
+#include "RunProcess.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <csignal>
+#include <poll.h>
+#include <pty.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace brenka::test {
+
+namespace {
+
+// argv and envp arrays over strings that outlive them.
+struct CStrings {
+    explicit CStrings(const std::vector<std::string>& items)
+    {
+        for (const std::string& item : items)
+            pointers.push_back(const_cast<char*>(item.c_str()));
+        pointers.push_back(nullptr);
+    }
+    std::vector<char*> pointers;
+};
+
+std::vector<std::string> EnvLines(const Environment& env)
+{
+    std::vector<std::string> lines;
+    for (const auto& [name, value] : env)
+        lines.push_back(name + "=" + value);
+    return lines;
+}
+
+int ExitStatus(pid_t pid)
+{
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            throw std::runtime_error("waitpid failed");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A temporary folder for the captured output, removed on every path.
+struct TempFolder {
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brenka-cli-run-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("Cannot create a temporary folder");
+        path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::filesystem::path path;
+};
+
+} // namespace
+
+ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const Environment& env)
+{
+    TempFolder folder;
+    const std::string outPath = (folder.path / "out").string();
+    const std::string errPath = (folder.path / "err").string();
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+
+    std::vector<std::string> argvItems = {program};
+    argvItems.insert(argvItems.end(), args.begin(), args.end());
+    const CStrings argv(argvItems);
+    const std::vector<std::string> envItems = EnvLines(env);
+    const CStrings envp(envItems);
+
+    pid_t pid = 0;
+    const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.pointers.data(),
+                                     envp.pointers.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failed)
+        throw std::runtime_error("Cannot start " + program + ": " + std::strerror(failed));
+
+    ProcessResult result;
+    result.status = ExitStatus(pid);
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    return result;
+}
+
+ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
+                            const Environment& env, const std::string& answerAfter, const std::string& answer)
+{
+    std::vector<std::string> argvItems = {program};
+    argvItems.insert(argvItems.end(), args.begin(), args.end());
+    const CStrings argv(argvItems);
+    const std::vector<std::string> envItems = EnvLines(env);
+    const CStrings envp(envItems);
+
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid < 0)
+        throw std::runtime_error(std::string("forkpty failed: ") + std::strerror(errno));
+    if (pid == 0) {
+        ::execve(program.c_str(), argv.pointers.data(), envp.pointers.data());
+        ::_exit(127);
+    }
+
+    ProcessResult result;
+    bool answered = answerAfter.empty();
+    char buffer[4096];
+    for (;;) {
+        pollfd watch{master, POLLIN, 0};
+        if (::poll(&watch, 1, 30000) <= 0) {
+            ::kill(pid, SIGKILL); // silent for 30 s: stuck
+            break;
+        }
+        const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // EIO once the program has ended
+        result.out.append(buffer, static_cast<std::size_t>(n));
+        if (!answered && result.out.find(answerAfter) != std::string::npos) {
+            const std::string line = answer + "\n";
+            if (::write(master, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+                throw std::runtime_error("Cannot type on the terminal");
+            answered = true;
+        }
+    }
+    ::close(master);
+    result.status = ExitStatus(pid);
+    return result;
+}
+
+} // namespace brenka::test
