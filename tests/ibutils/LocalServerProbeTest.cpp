@@ -25,8 +25,6 @@ using Env = std::map<std::string, std::optional<std::string>>;
 // No password for this user can ever be checked: the client refuses the
 // name before it asks anything.
 const std::string kTooLongUser(300, 'u');
-// Firebird cannot create its lock files here.
-const std::string kNoLockDirectory = "/nonexistent/brenka-no-lock-dir";
 
 class LocalServerProbe : public ::testing::Test {
 protected:
@@ -67,40 +65,29 @@ TEST_F(LocalServerProbe, GoodCredentialsAttachAndAnswerYes)
     EXPECT_EQ(Good({"resolve", "/var/db/x.fdb"}), "resolved Local [] [/var/db/x.fdb] [/var/db/x.fdb]");
 }
 
-TEST_F(LocalServerProbe, WrongPasswordAsTheLocalClientSeesIt)
+TEST_F(LocalServerProbe, WrongPasswordIsRefusedByTheServerAndAnswersYes)
 {
-    // "service_mgr" with no host goes to the embedded engine in libfbclient.
-    // For root it trusts the operating-system user and never checks the
-    // password, so the attach succeeds; for another user it cannot open its
-    // lock files and fails with SQL code -902. Either way the answer is yes.
+    // "service_mgr" with no host reaches the local server over the loopback
+    // provider, never an in-process engine, so the server checks the
+    // password and refuses it with SQL code -902, which counts as a running
+    // server.
     const std::string attach = Run({"attach"}, "SYSDBA", "not-the-password");
-    ::testing::Test::RecordProperty("attach_with_wrong_password", attach);
     std::cout << "attach with a wrong password: " << attach << "\n";
-    if (::geteuid() == 0)
-        EXPECT_TRUE(StartsWith(attach, "attached ")) << attach;
-    else
-        EXPECT_TRUE(StartsWith(attach, "InterBaseError -902 ")) << attach;
+    EXPECT_TRUE(StartsWith(attach, "InterBaseError -902 ")) << attach;
     EXPECT_EQ(Run({"probe"}, "SYSDBA", "not-the-password"), "answer true");
     EXPECT_EQ(Run({"probe"}, "no_such_user", ""), "answer true");
 }
 
-TEST_F(LocalServerProbe, SqlCodeMinus902AnswersYes)
-{
-    const std::string attach = Run({"attach"}, kTooLongUser, "x");
-    std::cout << "attach with a 300-character user name: " << attach << "\n";
-    EXPECT_TRUE(StartsWith(attach, "InterBaseError -902 ")) << attach;
-    EXPECT_EQ(Run({"probe"}, kTooLongUser, "x"), "answer true");
-}
-
 TEST_F(LocalServerProbe, OtherSqlCodeAnswersNo)
 {
-    const Env noLocks{{"FIREBIRD_LOCK", kNoLockDirectory}};
-    const std::string attach = Good({"attach"}, noLocks);
-    std::cout << "attach without a lock directory: " << attach << "\n";
-    EXPECT_TRUE(StartsWith(attach, "InterBaseError -904 ")) << attach;
-    EXPECT_EQ(Good({"probe"}, noLocks), "answer false");
+    // The client library refuses a user name of more than 255 bytes in the
+    // attach parameters with SQL code -901.
+    const std::string attach = Run({"attach"}, kTooLongUser, "x");
+    std::cout << "attach with a 300-character user name: " << attach << "\n";
+    EXPECT_TRUE(StartsWith(attach, "InterBaseError -901 ")) << attach;
+    EXPECT_EQ(Run({"probe"}, kTooLongUser, "x"), "answer false");
     // A bare path then falls back to "localhost" over TCP.
-    EXPECT_EQ(Good({"resolve", "/var/db/x.fdb"}, noLocks),
+    EXPECT_EQ(Run({"resolve", "/var/db/x.fdb"}, kTooLongUser, "x"),
               "resolved TCP [localhost] [/var/db/x.fdb] [localhost:/var/db/x.fdb]");
 }
 
@@ -131,11 +118,9 @@ TEST_F(LocalServerProbe, ServerWindowAloneAnswersYes)
         FAIL() << "This test needs its own Xvfb display: " << e.what();
     }
     // Every way the attach could go would now end in an error or a no: the
-    // user name is refused, the lock directory is missing and the server type
-    // unknown. Only the window can answer yes.
-    const Env hopeless{{"DISPLAY", xvfb->Name()},
-                       {"FIREBIRD_LOCK", kNoLockDirectory},
-                       {"BRENKA_TEST_UNREGISTER", "1"}};
+    // user name is refused and the server type unknown. Only the window can
+    // answer yes.
+    const Env hopeless{{"DISPLAY", xvfb->Name()}, {"BRENKA_TEST_UNREGISTER", "1"}};
     const std::string before = Run({"probe"}, kTooLongUser, "x", hopeless);
     EXPECT_TRUE(StartsWith(before, "ClientError ")) << before;
 
