@@ -1,0 +1,176 @@
+// Runs started from the window on real databases of the local server.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "ProductSchema.h"
+#include "WindowTestSupport.h"
+#include "gui/ModuleLifetime.h"
+#include "gui/TfrmMain.h"
+#include "support/TempDatabase.h"
+
+using brenka::test::Control;
+using brenka::test::MessageRecorder;
+using brenka::test::TempDatabase;
+
+namespace {
+
+// The window, recording whether the busy cursor was up whenever a row came.
+class RecordingWindow : public brenka::gui::TfrmMain {
+public:
+    void AddResultRow(const std::string& tableName, const std::string& generatorName, const std::string& maxValue,
+                      const std::string& genValue) override
+    {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        busyWhileAdding.push_back(cursor && cursor->shape() == Qt::WaitCursor);
+        TfrmMain::AddResultRow(tableName, generatorName, maxValue, genValue);
+    }
+    std::vector<bool> busyWhileAdding;
+};
+
+// Types the settings of database, as the user would.
+void TypeSettings(QWidget& window, const TempDatabase& database)
+{
+    const brenka::test::Credentials credentials = brenka::test::ServerCredentials();
+    // A path without a server part: the local server is probed and used.
+    QTest::keyClicks(&Control<QLineEdit>(window, "edtPath"), QString::fromStdString(database.Path()));
+    Control<QLineEdit>(window, "edtUserName").setText(QString::fromStdString(credentials.user));
+    QTest::keyClicks(&Control<QLineEdit>(window, "edtPassword"), QString::fromStdString(credentials.password));
+}
+
+void ClickRunScan(QWidget& window)
+{
+    QTest::mouseClick(&Control<QPushButton>(window, "Button2"), Qt::LeftButton);
+}
+
+QList<QStringList> Rows(const QWidget& window)
+{
+    const auto& list = Control<QTableWidget>(window, "lvData");
+    QList<QStringList> rows;
+    for (int row = 0; row < list.rowCount(); ++row) {
+        QStringList texts;
+        for (int column = 0; column < list.columnCount(); ++column)
+            texts << list.item(row, column)->text();
+        rows << texts;
+    }
+    return rows;
+}
+
+} // namespace
+
+class ScanWindowTest : public QObject {
+    Q_OBJECT
+
+    // The program's modules, started as the program starts them.
+    std::optional<brenka::gui::ModuleLifetime> modules_;
+
+private slots:
+    void initTestCase() { modules_.emplace(brenka::gui::ProgramModules()); }
+    void cleanupTestCase() { modules_.reset(); }
+
+    // Lagging generators of fixed and listed tables, in list order; with the
+    // box ticked they are set, and the next run lists nothing.
+    void clickListsLaggingGeneratorsInOrder()
+    {
+        TempDatabase database;
+        brenka::test::CreateProductSchema(database);
+        database.Execute({
+            "INSERT INTO JEDTL VALUES (5)",
+            "SET GENERATOR JEDTLNO_GENERATOR TO 2",
+            "INSERT INTO SYNCDBGUID VALUES (9)",
+            "INSERT INTO SYNCEXPHISTORY VALUES (4)",
+            "SET GENERATOR SYNCEXPHISTORYNO_GEN TO 4",
+            "CREATE TABLE CUSTOMER (CUSTOMERNO INTEGER NOT NULL PRIMARY KEY)",
+            "CREATE GENERATOR CUSTOMERNO_GEN",
+            "CREATE TABLE ARCHIVE (ARCHIVENO INTEGER NOT NULL PRIMARY KEY)",
+            "CREATE GENERATOR ARCHIVENO_GEN",
+            "INSERT INTO CUSTOMER VALUES (12)",
+            "SET GENERATOR CUSTOMERNO_GEN TO 3",
+            "INSERT INTO ARCHIVE VALUES (77)",
+            "INSERT INTO SYNCTABLEID VALUES ('CUSTOMER', 'CUSTOMERNO_GEN', 'Y')",
+            "INSERT INTO SYNCTABLEID VALUES ('ARCHIVE', 'ARCHIVENO_GEN', 'N')",
+        });
+        const QList<QStringList> lagging = {
+            {"JEDTL", "JEDTLNO_GENERATOR", "5", "2"},
+            {"SYNCDBGUID", "SYNCDBGUIDNO_GEN", "9", "0"},
+            {"CUSTOMER", "CUSTOMERNO_GEN", "12", "3"},
+        };
+
+        MessageRecorder recorder;
+        RecordingWindow window;
+        window.show();
+        TypeSettings(window, database);
+
+        ClickRunScan(window);
+        QCOMPARE(Rows(window), lagging);
+        QCOMPARE(window.busyWhileAdding, std::vector<bool>(3, true));
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QCOMPARE(database.QueryInt("SELECT GEN_ID(JEDTLNO_GENERATOR, 0) FROM RDB$DATABASE"), 2);
+
+        Control<QCheckBox>(window, "CheckBox1").setChecked(true);
+        ClickRunScan(window);
+        QCOMPARE(Rows(window), lagging);
+        QCOMPARE(database.QueryInt("SELECT GEN_ID(JEDTLNO_GENERATOR, 0) FROM RDB$DATABASE"), 5);
+        QCOMPARE(database.QueryInt("SELECT GEN_ID(CUSTOMERNO_GEN, 0) FROM RDB$DATABASE"), 12);
+
+        ClickRunScan(window);
+        QCOMPARE(Rows(window), QList<QStringList>());
+        QVERIFY(recorder.shown.empty());
+    }
+
+    // A check that fails after three rows: the error is shown, the rows and
+    // the settings stay, and the window takes the next run.
+    void failingRunKeepsEarlierRows()
+    {
+        TempDatabase database;
+        brenka::test::CreateProductSchema(database);
+        database.Execute({
+            "INSERT INTO JEDTL VALUES (5)",
+            "INSERT INTO SYNCCHANGELOG VALUES (6)",
+            "INSERT INTO SYNCDBGUID VALUES (7)",
+            "CREATE TABLE BROKEN (BROKENNO INTEGER NOT NULL PRIMARY KEY)",
+            "INSERT INTO SYNCTABLEID VALUES ('BROKEN', 'NO_SUCH_GEN', 'Y')",
+        });
+
+        MessageRecorder recorder;
+        RecordingWindow window;
+        window.show();
+        TypeSettings(window, database);
+        Control<QCheckBox>(window, "CheckBox1").setChecked(true);
+
+        ClickRunScan(window);
+        QCOMPARE(recorder.shown.size(), 1u);
+        const QString text = recorder.shown[0].text;
+        QVERIFY2(text.contains(QStringLiteral("NO_SUCH_GEN")), qPrintable(text));
+        QVERIFY2(text.endsWith(QLatin1Char('.')) && !text.endsWith(QStringLiteral("..")), qPrintable(text));
+        QCOMPARE(recorder.shown[0].owner, &window);
+        QCOMPARE(Rows(window), (QList<QStringList>{{"JEDTL", "JEDTLNO_GENERATOR", "5", "0"},
+                                                   {"SYNCCHANGELOG", "SYNCCHANGELOGNO_GEN", "6", "0"},
+                                                   {"SYNCDBGUID", "SYNCDBGUIDNO_GEN", "7", "0"}}));
+        // Adjusted before the failure, and kept.
+        QCOMPARE(database.QueryInt("SELECT GEN_ID(SYNCDBGUIDNO_GEN, 0) FROM RDB$DATABASE"), 7);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+        QVERIFY(window.isEnabled());
+        QCOMPARE(Control<QLineEdit>(window, "edtPath").text(), QString::fromStdString(database.Path()));
+        QVERIFY(Control<QCheckBox>(window, "CheckBox1").isChecked());
+
+        // The next run removes the rows before it finds the password blank.
+        Control<QLineEdit>(window, "edtPassword").clear();
+        ClickRunScan(window);
+        QCOMPARE(recorder.shown.size(), 2u);
+        QCOMPARE(recorder.shown[1].text, QStringLiteral("The following connection settings are invalid:\r\n"
+                                                        "Password cannot be blank.\r\n"));
+        QCOMPARE(Rows(window), QList<QStringList>());
+    }
+};
+
+QTEST_MAIN(ScanWindowTest)
+#include "ScanWindowTest.moc"
