@@ -1,7 +1,8 @@
 #pragma once
 // Runs one database operation in a transaction of its own: started first,
 // committed at the end, rolled back on any error, which is then raised again
-// unchanged.
+// unchanged. An operation that changes nothing runs read-only, which the
+// server starts and ends more cheaply.
 
 #include <exception>
 #include <utility>
@@ -10,9 +11,12 @@
 
 namespace brenka {
 
+enum class Access { ReadOnly, ReadWrite };
+
 template <typename Operation>
-void InTransaction(Transaction& transaction, Operation&& operation)
+void InTransaction(Transaction& transaction, Access access, Operation&& operation)
 {
+    transaction.ReadOnly = access == Access::ReadOnly;
     // A failed start leaves nothing to roll back.
     transaction.StartTransaction();
     try {

@@ -84,7 +84,7 @@ void TScanner::AddFixedTables(TTableList& list)
 
 void TScanner::AddSyncTables(TTableList& list)
 {
-    InTransaction(transaction_, [&] {
+    InTransaction(transaction_, Access::ReadOnly, [&] {
         Query query(connection_, transaction_);
         SetStatement(query, kSyncTablesQuery);
         query.Open();
@@ -104,19 +104,17 @@ void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
     RequirePlainIdentifier(table, "key column name", table.FieldName());
     RequirePlainIdentifier(table, "generator name", table.GeneratorName());
 
-    InTransaction(transaction_, [&] {
+    InTransaction(transaction_, adjust ? Access::ReadWrite : Access::ReadOnly, [&] {
         Query query(connection_, transaction_);
 
+        // Each value is read in one exchange with the server: the statement
+        // is opened, its one row read and the query closed in a single call.
         SetStatement(query, {"SELECT MAX(" + table.FieldName() + ") FROM " + table.Tablename()});
-        query.Open();
-        const std::int32_t maxValue = query.FieldAsInteger(0); // an empty table's NULL reads as 0
-        query.Close();
+        const std::int32_t maxValue = query.SelectInteger(); // an empty table's NULL reads as 0
 
         SetStatement(query, {"SELECT GEN_ID(" + table.GeneratorName() + ", " + std::to_string(0) +
                              ") FROM rdb$database"});
-        query.Open();
-        const std::int32_t genValue = query.FieldAsInteger(0);
-        query.Close();
+        const std::int32_t genValue = query.SelectInteger();
 
         if (genValue >= maxValue)
             return;
