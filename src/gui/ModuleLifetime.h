@@ -2,6 +2,7 @@
 // Runs the start-up code of the program's modules in a fixed order and their
 // shutdown code in the reverse order.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>

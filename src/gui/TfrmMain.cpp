@@ -1,6 +1,7 @@
 #include "gui/TfrmMain.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <QCheckBox>
 #include <QHeaderView>
