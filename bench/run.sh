@@ -29,7 +29,7 @@ work=$(mktemp -d /tmp/brenka-bench-XXXXXX)
 chmod 0777 "$work"
 trap 'rm -rf "$work"' EXIT
 
-now_ms() { date +%s%N | awk '{ printf "%d", $1 / 1000000 }'; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 catalog_query="select I1.rdb\$relation_name TABLENAME, S1.rdb\$field_name FIELDNAME, st.GENERATORNAME
@@ -83,7 +83,7 @@ SQL
     a=() b=() c=() rss=()
     for _ in $(seq 1 "$RUNS"); do
         t0=$(now_ms)
-        /usr/bin/time -f %M -o "$work/rss" "$cli" --format tsv "localhost:$db" >/dev/null || [ $? -eq 1 ]
+        /usr/bin/time -f %M -o "$work/rss" "$cli" --format tsv "$db" >/dev/null || [ $? -eq 1 ]
         t1=$(now_ms); a+=($((t1 - t0))); rss+=("$(cat "$work/rss")")
         isql-fb -q -i "$work/scan.sql" "localhost:$db" >/dev/null
         t2=$(now_ms); b+=($((t2 - t1)))
