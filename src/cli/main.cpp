@@ -9,7 +9,7 @@
 
 #include "cli/CliFrontEnd.h"
 #include "cli/CliOptions.h"
-#include "cli/ErrorText.h"
+#include "scan/ErrorText.h"
 #include "cli/PasswordPrompt.h"
 #include "cli/RowPrinter.h"
 #include "db/ClientLibrary.h"

@@ -1,5 +1,7 @@
 #include "gui/ErrorDisplay.h"
 
+#include "scan/ErrorText.h"
+
 #include <utility>
 
 #include <QCoreApplication>
@@ -12,27 +14,6 @@ namespace {
 
 // Shown for an error that is no std::exception and so carries no message.
 const char* const kUnknownError = "An error of unknown kind occurred";
-
-// One error of a chain: its message and the error it wraps, if any.
-struct ErrorLink {
-    QString message;
-    std::exception_ptr inner;
-    bool hasMessage = false;
-};
-
-ErrorLink Inspect(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        const auto* nested = dynamic_cast<const std::nested_exception*>(&e);
-        return {QString::fromUtf8(e.what()), nested ? nested->nested_ptr() : nullptr, true};
-    } catch (const std::nested_exception& nested) {
-        return {QString(), nested.nested_ptr(), false};
-    } catch (...) {
-        return {};
-    }
-}
 
 // Qt lays text out by line feeds; the program's messages end lines with CR LF.
 QString WithLineFeeds(QString text)
@@ -62,21 +43,16 @@ QString ErrorMessage(const std::exception_ptr& error)
 {
     if (!error)
         return {};
-    const ErrorLink outer = Inspect(error);
-    ErrorLink innermost = outer;
-    while (innermost.inner)
-        innermost = Inspect(innermost.inner);
-    if (!innermost.message.isEmpty())
-        return innermost.message;
-    return outer.hasMessage ? outer.message : QString::fromLatin1(kUnknownError);
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(InnermostMessage(e));
+    } catch (...) {
+        return QString::fromLatin1(kUnknownError);
+    }
 }
 
-QString WithFullStop(const QString& text)
-{
-    if (text.isEmpty() || text.back().unicode() <= u'.')
-        return text;
-    return text + QLatin1Char('.');
-}
+QString WithFullStop(const QString& text) { return QString::fromUtf8(brenka::WithFullStop(text.toStdString())); }
 
 QString ApplicationTitle(const QString& programFilePath)
 {

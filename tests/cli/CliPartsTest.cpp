@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/CliOptions.h"
-#include "cli/ErrorText.h"
+#include "scan/ErrorText.h"
 #include "cli/RowPrinter.h"
 
 namespace brenka::cli {

@@ -1,25 +1,30 @@
-#include "cli/ErrorText.h"
+#include "scan/ErrorText.h"
 
-namespace brenka::cli {
+namespace brenka {
 
 namespace {
 
-// The innermost error of a chain built with std::throw_with_nested.
-std::string InnermostMessage(const std::exception& error)
+// The message of the innermost error of a chain built with
+// std::throw_with_nested; an inner error that is no std::exception carries no
+// message and ends the chain.
+std::string InnermostWhat(const std::exception& error)
 {
     try {
         std::rethrow_if_nested(error);
     } catch (const std::exception& inner) {
-        std::string message = InnermostMessage(inner);
-        if (!message.empty())
-            return message;
+        return InnermostWhat(inner);
     } catch (...) {
-        // An inner error that is no std::exception has no message to show.
     }
     return error.what();
 }
 
 } // namespace
+
+std::string InnermostMessage(const std::exception& error)
+{
+    const std::string innermost = InnermostWhat(error);
+    return innermost.empty() ? error.what() : innermost;
+}
 
 std::string WithFullStop(std::string message)
 {
@@ -31,4 +36,4 @@ std::string WithFullStop(std::string message)
 
 std::string ErrorText(const std::exception& error) { return WithFullStop(InnermostMessage(error)); }
 
-} // namespace brenka::cli
+} // namespace brenka
