@@ -26,8 +26,6 @@ public:
 
     // The file's path on this machine (and so on the local server).
     const std::string& Path() const { return path_; }
-    // The location as a user types it: "localhost:" and the path.
-    std::string Location() const { return "localhost:" + path_; }
     // Parameter lines for a Connection to this database (no role).
     std::vector<std::string> Params() const;
 
