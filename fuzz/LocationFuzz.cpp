@@ -1,0 +1,143 @@
+// Fuzzes the splitting and resolution of a typed database location. The
+// local-server probe is answered from the input, so every row of the
+// resolution table is reached without a server. Each result is compared
+// with a plain model of the rules, and the limits are checked on their own.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "FuzzSupport.h"
+#include "ibutils/IbUtils.h"
+#include "ibutils/LocationResolver.h"
+
+namespace {
+
+using brenka::TProtocol;
+
+constexpr std::size_t kMaxPathChars = 255;
+const std::string kUnwritten = "\x01unwritten";
+
+// A character is a byte that is the first of the text or no UTF-8
+// continuation byte, with the continuation bytes behind it.
+bool StartsCharacter(std::string_view text, std::size_t i)
+{
+    return i == 0 || (static_cast<unsigned char>(text[i]) & 0xC0u) != 0x80u;
+}
+
+std::size_t CharacterCount(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        count += StartsCharacter(text, i) ? 1 : 0;
+    return count;
+}
+
+std::string FirstCharacters(std::string_view text, std::size_t count)
+{
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (StartsCharacter(text, i) && seen++ == count)
+            return std::string(text.substr(0, i));
+    }
+    return std::string(text);
+}
+
+struct Split {
+    bool hasServer = false;
+    std::string location, server, fileName;
+};
+
+Split ModelSplit(const std::string& location)
+{
+    if (location.starts_with("\\\\")) {
+        const std::string rest = location.substr(2);
+        const std::size_t slash = rest.find('\\');
+        Split s{true, "", slash == std::string::npos ? "" : rest.substr(0, slash), ""};
+        s.fileName = FirstCharacters(slash == std::string::npos ? rest : rest.substr(slash + 1), kMaxPathChars);
+        s.location = s.server + ":" + s.fileName;
+        return s;
+    }
+    const std::size_t colon = location.find(':');
+    if (colon == std::string::npos)
+        return {false, location, "", ""};
+    const std::string path = FirstCharacters(std::string_view(location).substr(colon + 1), kMaxPathChars);
+    if (path.find(':') == std::string::npos)
+        return {false, location, "", ""};
+    return {true, location, location.substr(0, colon), path};
+}
+
+bool IsLocalHost(const std::string& server)
+{
+    std::string upper = server;
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return upper == "LOCALHOST";
+}
+
+void CheckSplit(const std::string& typed)
+{
+    std::string location = typed, server = kUnwritten, fileName = kUnwritten;
+    const bool hasServer = brenka::SplitServerPath(location, server, fileName);
+    const Split model = ModelSplit(typed);
+    FUZZ_CHECK(hasServer == model.hasServer);
+    if (!hasServer) {
+        // False leaves all three unwritten.
+        FUZZ_CHECK(location == typed && server == kUnwritten && fileName == kUnwritten);
+        return;
+    }
+    FUZZ_CHECK(location == model.location && server == model.server && fileName == model.fileName);
+    FUZZ_CHECK(CharacterCount(fileName) <= kMaxPathChars);
+    // Both parts are taken from the text as typed.
+    FUZZ_CHECK(typed.find(server) != std::string::npos);
+    FUZZ_CHECK(typed.find(fileName) != std::string::npos);
+}
+
+void CheckResolve(const std::string& typed, const std::string& user, const std::string& password, bool probeSwitch,
+                  bool probeAnswer)
+{
+    int probeCalls = 0;
+    const brenka::LocalServerProbe probe = [&](const std::string& u, const std::string& p) {
+        ++probeCalls;
+        FUZZ_CHECK(u == user && p == password);
+        return probeAnswer;
+    };
+    std::string location = typed, server = kUnwritten, fileName = kUnwritten;
+    TProtocol protocol = TProtocol::SPX;
+    brenka::ResolveDatabaseLocation(user, password, location, server, fileName, protocol, probeSwitch, probe);
+
+    const Split split = ModelSplit(typed);
+    FUZZ_CHECK(probeCalls <= 1);
+    FUZZ_CHECK(protocol == TProtocol::TCP || protocol == TProtocol::Local);
+    if (split.hasServer) {
+        const bool asks = IsLocalHost(split.server);
+        FUZZ_CHECK(probeCalls == (asks ? 1 : 0));
+        FUZZ_CHECK(protocol == (asks && probeAnswer ? TProtocol::Local : TProtocol::TCP));
+        FUZZ_CHECK(server == split.server && fileName == split.fileName && location == split.location);
+        return;
+    }
+    FUZZ_CHECK(probeCalls == (probeSwitch ? 1 : 0));
+    FUZZ_CHECK(fileName == typed);
+    if (!probeSwitch || probeAnswer) {
+        FUZZ_CHECK(protocol == TProtocol::Local && server.empty() && location == typed);
+    } else {
+        FUZZ_CHECK(protocol == TProtocol::TCP && server == "localhost" && location == "localhost:" + typed);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    brenka::fuzz::FuzzInput input(data, size);
+    const std::uint8_t flags = input.Byte();
+    const std::string user = input.Piece();
+    const std::string password = input.Piece();
+    const std::string location = input.Rest();
+
+    CheckSplit(location);
+    CheckResolve(location, user, password, (flags & 1u) != 0, (flags & 2u) != 0);
+    return 0;
+}

@@ -1,0 +1,142 @@
+// Fuzzes the table descriptor and the identifier check in front of the
+// generator check. Stored names must come out upper-cased (a to z) and
+// trimmed; the check must let through only plain identifiers and refuse
+// every other name before anything is sent: it runs here against a
+// connection that was never opened, so a name that got past the check would
+// end in the database layer's error instead of the refusal.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <typeinfo>
+
+#include "FuzzSupport.h"
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "db/Transaction.h"
+#include "scan/NameText.h"
+#include "scan/ScanFrontEnd.h"
+#include "scan/Scanner.h"
+#include "scan/TableInfo.h"
+
+namespace {
+
+bool IsLowControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+// How a name with control characters is shown in a message is the
+// message's own business; printable names must appear as they are.
+bool IsPrintable(std::string_view name)
+{
+    for (char c : name)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            return false;
+    return true;
+}
+
+std::string ModelNormalised(std::string_view name)
+{
+    std::string upper(name);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    const std::size_t first = upper.find_first_not_of(std::string_view("\0\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a"
+                                                                         "\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14"
+                                                                         "\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e"
+                                                                         "\x1f\x20",
+                                                                         33));
+    if (first == std::string::npos)
+        return {};
+    std::size_t last = upper.size();
+    while (IsLowControl(upper[last - 1]))
+        --last;
+    return upper.substr(first, last - first);
+}
+
+bool ModelPlain(std::string_view name)
+{
+    if (name.empty() || name[0] < 'A' || name[0] > 'Z')
+        return false;
+    for (char c : name)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'))
+            return false;
+    return true;
+}
+
+void CheckStoredName(const std::string& stored, const std::string& given)
+{
+    FUZZ_CHECK(stored == ModelNormalised(given));
+    FUZZ_CHECK(stored.empty() || (!IsLowControl(stored.front()) && !IsLowControl(stored.back())));
+    FUZZ_CHECK(stored.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos);
+    FUZZ_CHECK(brenka::IsPlainIdentifier(stored) == ModelPlain(stored));
+    // Nothing that could change a statement's meaning passes the check.
+    if (brenka::IsPlainIdentifier(stored))
+        FUZZ_CHECK(stored.find_first_of("'\";-/*()[], \t\r\n\\") == std::string::npos);
+}
+
+// Records whatever the check might do to the result list.
+struct SilentFrontEnd : brenka::IScanFrontEnd {
+    std::string DatabaseLocation() const override { return {}; }
+    std::string UserName() const override { return {}; }
+    std::string Password() const override { return {}; }
+    std::string PathCaption() const override { return {}; }
+    std::string UserNameCaption() const override { return {}; }
+    std::string PasswordCaption() const override { return {}; }
+    bool AdjustGenerators() const override { return true; }
+    void ClearResults() override {}
+    void AddResultRow(const std::string&, const std::string&, const std::string&, const std::string&) override
+    {
+        ++rows;
+    }
+    int rows = 0;
+};
+
+void CheckRefusal(const brenka::TBrenkaTableInfo& table)
+{
+    const std::string* offending = nullptr;
+    for (const std::string* name : {&table.Tablename(), &table.FieldName(), &table.GeneratorName()})
+        if (!offending && !brenka::IsPlainIdentifier(*name))
+            offending = name;
+
+    SilentFrontEnd frontEnd;
+    brenka::Connection connection;
+    brenka::Transaction transaction(connection);
+    brenka::TScanner scanner(frontEnd, connection, transaction);
+    int statements = 0;
+    scanner.OnStatement = [&](const std::string&) { ++statements; };
+    try {
+        scanner.CheckTable(table, true);
+        FUZZ_CHECK(!"a check on a closed connection returned normally");
+    } catch (const brenka::Exception& e) {
+        const std::string message = e.what();
+        if (offending) {
+            // The check's own refusal, naming the table and the name.
+            FUZZ_CHECK(typeid(e) == typeid(brenka::Exception));
+            if (IsPrintable(table.Tablename()))
+                FUZZ_CHECK(message.find(table.Tablename()) != std::string::npos);
+            if (IsPrintable(*offending))
+                FUZZ_CHECK(message.find(*offending) != std::string::npos);
+        } else {
+            // Plain names reach the database layer, which finds no connection.
+            FUZZ_CHECK(typeid(e) == typeid(brenka::ClientError));
+        }
+    }
+    FUZZ_CHECK(statements == 0 && frontEnd.rows == 0 && !transaction.Active());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    brenka::fuzz::FuzzInput input(data, size);
+    const std::string table = input.Piece();
+    const std::string field = input.Piece();
+    const std::string generator = input.Rest();
+
+    const brenka::TBrenkaTableInfo info(table, field, generator);
+    CheckStoredName(info.Tablename(), table);
+    CheckStoredName(info.FieldName(), field);
+    CheckStoredName(info.GeneratorName(), generator);
+    CheckRefusal(info);
+    return 0;
+}
