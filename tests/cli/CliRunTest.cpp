@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../scan/ScanTestSupport.h"
+#include "support/ProductSchema.h"
 #include "RunProcess.h"
 #include "support/TempDatabase.h"
 

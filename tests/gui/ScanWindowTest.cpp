@@ -11,7 +11,7 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "ProductSchema.h"
+#include "support/ProductSchema.h"
 #include "WindowTestSupport.h"
 #include "gui/ModuleLifetime.h"
 #include "gui/TfrmMain.h"

@@ -1,6 +1,5 @@
 #pragma once
-// What the scan's tests share: a front end over plain values, and the
-// schema of a small KELDA database.
+// What the scan's tests share: a front end over plain values.
 
 #include <cstddef>
 #include <ostream>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "scan/ScanFrontEnd.h"
+#include "support/ProductSchema.h"
 
 namespace brenka::test {
 
@@ -55,9 +55,5 @@ struct TestFrontEnd : IScanFrontEnd {
     }
 };
 
-// DDL of the seven fixed tables, each with a primary key and its generator,
-// leaving out the table named `withoutTable` and the generator named
-// `withoutGenerator`; then the role and an empty SYNCTABLEID.
-std::vector<std::string> KeldaSchema(const std::string& withoutTable = "", const std::string& withoutGenerator = "");
 
 } // namespace brenka::test
