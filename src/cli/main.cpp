@@ -9,13 +9,13 @@
 
 #include "cli/CliFrontEnd.h"
 #include "cli/CliOptions.h"
-#include "scan/ErrorText.h"
 #include "cli/PasswordPrompt.h"
 #include "cli/RowPrinter.h"
 #include "db/ClientLibrary.h"
 #include "db/Connection.h"
 #include "db/Transaction.h"
 #include "ibutils/IbUtils.h"
+#include "scan/ErrorText.h"
 #include "scan/Scanner.h"
 
 namespace {
