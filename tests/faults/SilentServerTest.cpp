@@ -1,0 +1,31 @@
+// A server that accepts the connection and then never answers: the run must
+// end by itself, with an error that says what went wrong.
+
+#include <gtest/gtest.h>
+
+#include "BoundedRun.h"
+#include "FaultSupport.h"
+#include "TcpRelay.h"
+
+namespace brenka::test {
+namespace {
+
+TEST(SilentServer, RunEndsWithinTheAttachTimeout)
+{
+    SilentServer server;
+    BoundedRunOptions options;
+    options.env = CliEnvironment("not-the-password");
+    options.bound = std::chrono::seconds(90);
+    const BoundedResult r =
+        RunBounded(kCli, {"--adjust", LocationThroughPort(server.Port(), "/tmp/nowhere.fdb")}, options);
+
+    ASSERT_FALSE(r.hung) << "still waiting after " << r.seconds << " s";
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_GE(server.Accepted(), 1u);
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    std::printf("silent server: %.1f s, %s\n", r.seconds, r.err.c_str());
+}
+
+} // namespace
+} // namespace brenka::test
