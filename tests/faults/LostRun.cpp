@@ -10,9 +10,10 @@ namespace brenka::test {
 
 namespace {
 
-BoundedResult Scan(const std::string& location)
+BoundedResult Scan(const std::string& location, const std::function<void(pid_t)>& whileRunning = {})
 {
     BoundedRunOptions options;
+    options.whileRunning = whileRunning;
     options.env = CliEnvironment(ServerCredentials().password);
     options.bound = std::chrono::seconds(60);
     return RunBounded(kCli, {"--adjust", "--format", "tsv", location}, options);
@@ -22,9 +23,10 @@ std::string Gen(int n) { return "GEN " + LaggingGenerator(n); }
 
 } // namespace
 
-BoundedResult ScanThroughRelay(const TempDatabase& db, const TcpRelay& relay)
+BoundedResult ScanThroughRelay(const TempDatabase& db, const TcpRelay& relay,
+                               const std::function<void(pid_t)>& whileRunning)
 {
-    return Scan(LocationThroughPort(relay.Port(), db.Path()));
+    return Scan(LocationThroughPort(relay.Port(), db.Path()), whileRunning);
 }
 
 std::size_t AnswersInWholeRun(const TempDatabase& db)

@@ -3,6 +3,7 @@
 // afterwards.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "BoundedRun.h"
@@ -12,7 +13,9 @@
 namespace brenka::test {
 
 // brenka-cli --adjust --format tsv on db through the relay, bounded.
-BoundedResult ScanThroughRelay(const TempDatabase& db, const TcpRelay& relay);
+// whileRunning, if given, is called once the program runs.
+BoundedResult ScanThroughRelay(const TempDatabase& db, const TcpRelay& relay,
+                               const std::function<void(pid_t)>& whileRunning = {});
 
 // Answers in a whole adjusting run on db; the generators are set back
 // afterwards, so db is as before.
