@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "../scan/ScanTestSupport.h"
+#include "support/ProductSchema.h"
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Transaction.h"

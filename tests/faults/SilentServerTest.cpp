@@ -1,5 +1,9 @@
 // A server that accepts the connection and then never answers: the run must
-// end by itself, with an error that says what went wrong.
+// end by itself, with an error that says what went wrong. What bounds it is
+// the attach's connect timeout (15 s), which the client library applies to
+// the whole attach, the wait for the server's first answer included.
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -20,11 +24,12 @@ TEST(SilentServer, RunEndsWithinTheAttachTimeout)
         RunBounded(kCli, {"--adjust", LocationThroughPort(server.Port(), "/tmp/nowhere.fdb")}, options);
 
     ASSERT_FALSE(r.hung) << "still waiting after " << r.seconds << " s";
+    EXPECT_LT(r.seconds, 30.0) << "the attach timeout is 15 s";
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_GE(server.Accepted(), 1u);
     EXPECT_FALSE(r.err.empty());
     EXPECT_TRUE(r.out.empty()) << r.out;
-    std::printf("silent server: %.1f s, %s\n", r.seconds, r.err.c_str());
+    std::printf("silent server: ended after %.1f s with: %s", r.seconds, r.err.c_str());
 }
 
 } // namespace

@@ -1,0 +1,195 @@
+// Names read from the database that are no plain identifiers: quotes,
+// semicolons, comments, parentheses, blanks inside, non-ASCII letters. The
+// check refuses each before anything is sent, naming the table and the name,
+// and a run that meets them leaves the database as it was.
+//
+// The database is dialect 3, so that such names can be created as quoted
+// identifiers; the scan still talks dialect 1 to it.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "../scan/ScanTestSupport.h"
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "scan/NameText.h"
+#include "scan/Scanner.h"
+#include "support/ProductSchema.h"
+
+namespace brenka::test {
+namespace {
+
+struct HostileCase {
+    const char* what;
+    std::string table;     // as stored in the descriptor
+    std::string offending; // the name the check must name
+};
+
+// Each hostile table has a lagging generator of a plain name, so that a
+// name that got through would change something.
+const std::vector<HostileCase> kCases = {
+    {"quote in a table name", "CU'ST", "CU'ST"},
+    {"double quote in a table name", "CU\"ST", "CU\"ST"},
+    {"semicolon in a table name", "T1;DROP", "T1;DROP"},
+    {"line comment in a table name", "T2--", "T2--"},
+    {"block comment in a table name", "T3/**/X", "T3/**/X"},
+    {"parentheses in a table name", "T4()", "T4()"},
+    {"blank inside a table name", "MY TABLE", "MY TABLE"},
+    {"non-ASCII capital in a table name", "K\xC3\x84SE", "K\xC3\x84SE"},
+    {"non-ASCII small letter in a table name", "K\xC3\xA4SE2", "K\xC3\xA4SE2"},
+    {"semicolon in a key column name", "KEYED", "ID;X"},
+    {"generator name that is a statement", "G_STATEMENT", "G1; DELETE FROM G_STATEMENT"},
+    {"generator name that increments", "G_CALL", "GEN_ID(G1,1000)"},
+    {"line break inside a generator name", "G_BREAK", "G1\nX"},
+};
+
+std::string Quoted(const std::string& name)
+{
+    std::string text = "\"";
+    for (char c : name)
+        text += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return text + "\"";
+}
+
+std::string Literal(const std::string& text)
+{
+    std::string literal = "'";
+    for (char c : text)
+        literal += c == '\'' ? std::string("''") : std::string(1, c);
+    return literal + "'";
+}
+
+std::vector<std::string> HostileSchema()
+{
+    std::vector<std::string> sql = KeldaSchema();
+    // Names may hold any character: the product table says so too.
+    sql.insert(sql.end(), {"DROP TABLE SYNCTABLEID",
+                           "CREATE TABLE SYNCTABLEID (TABLENAME VARCHAR(31) CHARACTER SET UTF8 NOT NULL, "
+                           "GENERATORNAME VARCHAR(63) CHARACTER SET UTF8, ENABLED CHAR(1))",
+                           "CREATE GENERATOR G1", "SET GENERATOR G1 TO 1"});
+    for (const HostileCase& c : kCases) {
+        const bool hostileKey = c.offending == "ID;X";
+        const bool hostileGenerator = c.offending != c.table && !hostileKey;
+        const std::string key = hostileKey ? Quoted("ID;X") : "ID";
+        sql.push_back("CREATE TABLE " + Quoted(c.table) + " (" + key + " INTEGER NOT NULL PRIMARY KEY)");
+        sql.push_back("INSERT INTO " + Quoted(c.table) + " VALUES (50)");
+        sql.push_back("INSERT INTO SYNCTABLEID VALUES (" + Literal(c.table) + ", " +
+                      Literal(hostileGenerator ? c.offending : "G1") + ", 'Y')");
+    }
+    return sql;
+}
+
+// Every generator's value and every table's row count and highest key.
+std::map<std::string, long long> DatabaseContents(const TempDatabase& db)
+{
+    Connection connection;
+    connection.DriverName = "IB";
+    connection.Params = db.Params();
+    connection.Open();
+    Transaction transaction(connection);
+    transaction.StartTransaction();
+    auto names = [&](const std::string& sql) {
+        std::vector<std::string> found;
+        Query query(connection, transaction);
+        query.SQL = {sql};
+        query.Open();
+        for (; !query.Eof(); query.Next())
+            found.push_back(TrimControl(query.FieldByNameAsString("NAME")));
+        return found;
+    };
+    auto integer = [&](const std::string& sql) {
+        Query query(connection, transaction);
+        query.SQL = {sql};
+        query.Open();
+        return static_cast<long long>(query.FieldAsInteger(0));
+    };
+    std::map<std::string, long long> contents;
+    for (const std::string& g : names("SELECT RDB$GENERATOR_NAME NAME FROM RDB$GENERATORS "
+                                      "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+        contents["generator " + g] = integer("SELECT GEN_ID(" + Quoted(g) + ", 0) FROM RDB$DATABASE");
+    for (const std::string& t : names("SELECT RDB$RELATION_NAME NAME FROM RDB$RELATIONS "
+                                      "WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0"))
+        contents["rows of " + t] = integer("SELECT COUNT(*) FROM " + Quoted(t));
+    transaction.Commit();
+    return contents;
+}
+
+class HostileNames : public ::testing::Test {
+protected:
+    HostileNames() : db_(3)
+    {
+        db_.Execute(HostileSchema());
+        const Credentials c = ServerCredentials();
+        frontEnd_.location = db_.Path();
+        frontEnd_.userName = c.user;
+        frontEnd_.password = c.password;
+        frontEnd_.adjust = true;
+        scanner_.OnStatement = [this](const std::string& sql) { statements_.push_back(sql); };
+    }
+
+    TempDatabase db_;
+    TestFrontEnd frontEnd_;
+    Connection connection_;
+    Transaction transaction_{connection_};
+    TScanner scanner_{frontEnd_, connection_, transaction_};
+    std::vector<std::string> statements_;
+};
+
+TEST_F(HostileNames, EachIsRefusedBeforeAnythingIsSent)
+{
+    scanner_.ConfigureConnection(connection_, db_.Path());
+    connection_.Open();
+    TTableList listed;
+    scanner_.AddSyncTables(listed);
+    ASSERT_EQ(listed.size(), kCases.size()) << "every hostile row comes back from the database";
+
+    for (const auto& table : listed) {
+        const HostileCase* c = nullptr;
+        for (const HostileCase& candidate : kCases)
+            if (UpperAsciiLetters(candidate.table) == table->Tablename())
+                c = &candidate;
+        ASSERT_NE(c, nullptr) << table->Tablename();
+        SCOPED_TRACE(c->what);
+        statements_.clear();
+        try {
+            scanner_.CheckTable(*table, true);
+            ADD_FAILURE() << "checked without a refusal";
+        } catch (const Exception& e) {
+            EXPECT_EQ(typeid(e), typeid(Exception)) << e.what();
+            const std::string message = e.what();
+            EXPECT_NE(message.find(table->Tablename()), std::string::npos) << message;
+            // The key column and generator names come back upper-cased.
+            EXPECT_NE(message.find(UpperAsciiLetters(c->offending)), std::string::npos) << message;
+        }
+        EXPECT_TRUE(statements_.empty()) << statements_.front();
+        EXPECT_FALSE(transaction_.Active());
+    }
+    EXPECT_TRUE(frontEnd_.rows.empty());
+    connection_.Close();
+}
+
+TEST_F(HostileNames, AdjustingRunLeavesTheDatabaseUnchanged)
+{
+    const auto before = DatabaseContents(db_);
+    try {
+        scanner_.Run();
+        ADD_FAILURE() << "the run met no refusal";
+    } catch (const Exception& e) {
+        EXPECT_EQ(typeid(e), typeid(Exception)) << "not the check's refusal: " << e.what();
+    }
+    EXPECT_FALSE(connection_.Connected());
+    EXPECT_TRUE(frontEnd_.rows.empty());
+    for (const std::string& sql : statements_)
+        EXPECT_EQ(sql.find("G1"), std::string::npos) << "sent: " << sql;
+    EXPECT_EQ(DatabaseContents(db_), before);
+}
+
+} // namespace
+} // namespace brenka::test

@@ -1,0 +1,77 @@
+// The refusal of a name that is no plain identifier shows the name to the
+// user: on a terminal (brenka-cli) or in a message box. A name from the
+// database may hold control characters; they must not reach the screen as
+// they are (an escape sequence would be obeyed by the terminal, a NUL would
+// cut the message short), while the rest of the name stays readable.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "db/Transaction.h"
+#include "scan/Scanner.h"
+#include "../scan/ScanTestSupport.h"
+
+namespace brenka::test {
+namespace {
+
+bool HasControlCharacter(const std::string& text)
+{
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            return true;
+    return false;
+}
+
+// The message with its control characters written as \xNN, for reports.
+std::string Visible(const std::string& text)
+{
+    std::string shown;
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 32 || byte == 127) {
+            const char* digits = "0123456789ABCDEF";
+            shown += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+TEST(RefusalMessage, ControlCharactersInANameAreNotShownAsTheyAre)
+{
+    struct Case {
+        const char* what;
+        std::string generator;
+        std::vector<std::string> visible; // parts of the name the message must show
+    };
+    const Case cases[] = {
+        {"terminal escape sequence", "G\x1b]2;owned\x07\x1b[2J", {"G", "]2;OWNED", "[2J"}},
+        {"NUL inside", std::string("G1\0TAIL", 7), {"G1", "TAIL"}},
+        {"carriage return over the table name", "G1\rFAKE MESSAGE", {"G1", "FAKE MESSAGE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFrontEnd frontEnd;
+        Connection connection;
+        Transaction transaction(connection);
+        TScanner scanner(frontEnd, connection, transaction);
+        try {
+            scanner.CheckTable(TBrenkaTableInfo("CUST", "CUSTNO", c.generator), true);
+            ADD_FAILURE() << "no refusal";
+        } catch (const Exception& e) {
+            const std::string message = e.what();
+            EXPECT_FALSE(HasControlCharacter(message)) << Visible(message);
+            EXPECT_NE(message.find("CUST"), std::string::npos) << Visible(message);
+            for (const std::string& part : c.visible)
+                EXPECT_NE(message.find(part), std::string::npos) << part << " missing from: " << Visible(message);
+        }
+    }
+}
+
+} // namespace
+} // namespace brenka::test
