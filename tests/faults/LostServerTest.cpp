@@ -39,5 +39,20 @@ TEST_F(LostServer, ConnectionDroppedMidScan)
     }
 }
 
+// A server that stops answering after the attach, with the connection left
+// open. Nothing bounds this wait today but TCP keep-alive (hours with the
+// system's defaults): the attach's connect timeout no longer applies, and
+// the client library has no timeout for an answer. Disabled until the
+// database layer bounds every exchange; run with
+// --gtest_also_run_disabled_tests to see it.
+TEST_F(LostServer, DISABLED_ServerFallsSilentMidScan)
+{
+    TcpRelay relay;
+    relay.HoldAfter(answers_ / 2); // and never released
+    const BoundedResult run = ScanThroughRelay(db_, relay);
+    EXPECT_FALSE(run.hung) << "still waiting after " << run.seconds << " s";
+    EXPECT_EQ(run.status, 2) << run.err;
+}
+
 } // namespace
 } // namespace brenka::test
