@@ -132,18 +132,9 @@ void TcpRelay::Loop()
         if (::poll(watch.data(), watch.size(), kPollMilliseconds) <= 0)
             continue;
 
-        if (watch[0].revents & POLLIN) {
-            Pair p;
-            p.client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (p.client >= 0) {
-                p.server = ConnectToLoopback(targetPort_);
-                if (p.server < 0)
-                    CloseSocket(p.client);
-                else
-                    pairs.push_back(p);
-            }
-        }
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
+        // Only the pairs that were watched; a new one joins afterwards.
+        const std::size_t watched = pairs.size();
+        for (std::size_t i = 0; i < watched; ++i) {
             Pair& p = pairs[i];
             const short clientEvents = watch[1 + 2 * i].revents;
             const short serverEvents = watch[2 + 2 * i].revents;
@@ -172,6 +163,18 @@ void TcpRelay::Loop()
             }
         }
         std::erase_if(pairs, [](const Pair& p) { return p.client < 0; });
+
+        if (watch[0].revents & POLLIN) {
+            Pair p;
+            p.client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (p.client >= 0) {
+                p.server = ConnectToLoopback(targetPort_);
+                if (p.server < 0)
+                    CloseSocket(p.client);
+                else
+                    pairs.push_back(p);
+            }
+        }
     }
     for (Pair& p : pairs) {
         CloseSocket(p.client);
