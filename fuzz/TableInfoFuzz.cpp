@@ -112,6 +112,7 @@ void CheckRefusal(const brenka::TBrenkaTableInfo& table)
         if (offending) {
             // The check's own refusal, naming the table and the name.
             FUZZ_CHECK(typeid(e) == typeid(brenka::Exception));
+            FUZZ_CHECK(IsPrintable(message));
             if (IsPrintable(table.Tablename()))
                 FUZZ_CHECK(message.find(table.Tablename()) != std::string::npos);
             if (IsPrintable(*offending))

@@ -19,11 +19,12 @@ if ! pgrep -x fbguard >/dev/null; then
     rm -f /run/firebird3.0/fb_guard
     runuser -u firebird -- /usr/sbin/fbguard -daemon -forever
 fi
-for _ in $(seq 1 100); do
+# Starting takes several seconds; after a stop it can take longer.
+for _ in $(seq 1 300); do
     if port_open; then
         exit 0
     fi
     sleep 0.1
 done
-echo "The Firebird server did not start listening on 127.0.0.1:3050; see /var/log/firebird/firebird3.0.log" >&2
+echo "The Firebird server did not start listening on 127.0.0.1:3050 within 30 s; see /var/log/firebird/firebird3.0.log" >&2
 exit 1

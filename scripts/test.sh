@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, starts the local
-# server and runs every test. Exits non-zero when any test fails.
+# server and runs every test, the fuzzers briefly and the sanitizer build.
+# Exits non-zero when any of them fails.
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/common.sh"
@@ -8,3 +9,8 @@ here=$(dirname "$0")
 bash "$here/setup.sh"
 brenka_load_credentials
 ctest --test-dir "$BRENKA_BUILD" --output-on-failure -j 2 --timeout 600
+
+# The parsers fuzzed for a short while, then the whole suite again under
+# AddressSanitizer and UndefinedBehaviorSanitizer.
+bash "$here/fuzz.sh" "${BRENKA_FUZZ_SECONDS:-20}"
+bash "$here/test-sanitize.sh"

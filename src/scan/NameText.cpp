@@ -39,4 +39,22 @@ bool IsPlainIdentifier(std::string_view name)
     return true;
 }
 
+std::string ShownName(std::string_view name)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(name.size());
+    for (const char c : name) {
+        const auto code = static_cast<unsigned char>(c);
+        if (code < 32 || code == 127) {
+            shown += "\\x";
+            shown += kHex[code >> 4];
+            shown += kHex[code & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
 } // namespace brenka

@@ -59,8 +59,8 @@ const std::vector<std::string> kSyncTablesQuery = {
 void RequirePlainIdentifier(const TBrenkaTableInfo& table, const char* what, const std::string& name)
 {
     if (!IsPlainIdentifier(name))
-        throw Exception("Cannot check table \"" + table.Tablename() + "\": its " + what + " \"" + name +
-                        "\" is not a plain identifier.");
+        throw Exception("Cannot check table \"" + ShownName(table.Tablename()) + "\": its " + what + " \"" +
+                        ShownName(name) + "\" is not a plain identifier.");
 }
 
 } // namespace

@@ -165,8 +165,9 @@ TEST_F(HostileNames, EachIsRefusedBeforeAnythingIsSent)
             EXPECT_EQ(typeid(e), typeid(Exception)) << e.what();
             const std::string message = e.what();
             EXPECT_NE(message.find(table->Tablename()), std::string::npos) << message;
-            // The key column and generator names come back upper-cased.
-            EXPECT_NE(message.find(UpperAsciiLetters(c->offending)), std::string::npos) << message;
+            // The key column and generator names come back upper-cased, and
+            // are shown with their control characters escaped.
+            EXPECT_NE(message.find(ShownName(UpperAsciiLetters(c->offending))), std::string::npos) << message;
         }
         EXPECT_TRUE(statements_.empty()) << statements_.front();
         EXPECT_FALSE(transaction_.Active());
