@@ -8,6 +8,7 @@
 #include "db/DatabaseFile.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "scan/FixedTables.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -24,15 +25,9 @@ struct Table {
 
 std::vector<Table> Tables(int n)
 {
-    std::vector<Table> tables = {
-        {"JEDTL", "JEDETAILNO", "JEDTLNO_GENERATOR"},
-        {"SYNCCHANGELOG", "SYNCCHANGELOGNO", "SYNCCHANGELOGNO_GEN"},
-        {"SYNCDBGUID", "SYNCDBGUIDNO", "SYNCDBGUIDNO_GEN"},
-        {"SYNCDELETELOG", "SYNCDELETELOGNO", "SYNCDELETELOGNO_GEN"},
-        {"SYNCEXPHISTORY", "SYNCEXPHISTORYNO", "SYNCEXPHISTORYNO_GEN"},
-        {"SYNCIMPHISTORY", "SYNCIMPHISTORYNO", "SYNCIMPHISTORYNO_GEN"},
-        {"SYNCUNRESOLVEDLOG", "SYNCUNRESOLVEDLOGNO", "SYNCUNRESOLVEDLOGNO_GEN"},
-    };
+    std::vector<Table> tables;
+    for (const FixedTable& fixed : kFixedTables)
+        tables.push_back({fixed.table, fixed.field, fixed.generator});
     for (int i = 1; i <= n; ++i) {
         const std::string id = std::to_string(i);
         tables.push_back({"BT" + id, "BT" + id + "NO", "BT" + id + "_GEN"});

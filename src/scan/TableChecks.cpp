@@ -9,6 +9,7 @@
 #include "db/Errors.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "scan/FixedTables.h"
 #include "scan/InTransaction.h"
 #include "scan/NameText.h"
 #include "scan/Scanner.h"
@@ -16,23 +17,6 @@
 namespace brenka {
 
 namespace {
-
-// Key columns and generators of the tables every database of the product has.
-struct FixedTable {
-    const char* table;
-    const char* field;
-    const char* generator;
-};
-
-constexpr FixedTable kFixedTables[] = {
-    {"JEDTL", "JEDETAILNO", "JEDTLNO_GENERATOR"},
-    {"SYNCCHANGELOG", "SYNCCHANGELOGNO", "SYNCCHANGELOGNO_GEN"},
-    {"SYNCDBGUID", "SYNCDBGUIDNO", "SYNCDBGUIDNO_GEN"},
-    {"SYNCDELETELOG", "SYNCDELETELOGNO", "SYNCDELETELOGNO_GEN"},
-    {"SYNCEXPHISTORY", "SYNCEXPHISTORYNO", "SYNCEXPHISTORYNO_GEN"},
-    {"SYNCIMPHISTORY", "SYNCIMPHISTORYNO", "SYNCIMPHISTORYNO_GEN"},
-    {"SYNCUNRESOLVEDLOG", "SYNCUNRESOLVEDLOGNO", "SYNCUNRESOLVEDLOGNO_GEN"},
-};
 
 // Primary-key columns of every table that an enabled SYNCTABLEID row names
 // together with a generator, one row per key column.

@@ -20,9 +20,7 @@ struct Session {
 
     explicit Session(const TempDatabase& db)
     {
-        connection.DriverName = "IB";
-        connection.Params = db.Params();
-        connection.Open();
+        db.Open(connection);
         transaction.StartTransaction();
     }
 };

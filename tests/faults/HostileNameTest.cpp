@@ -90,9 +90,7 @@ std::vector<std::string> HostileSchema()
 std::map<std::string, long long> DatabaseContents(const TempDatabase& db)
 {
     Connection connection;
-    connection.DriverName = "IB";
-    connection.Params = db.Params();
-    connection.Open();
+    db.Open(connection);
     Transaction transaction(connection);
     transaction.StartTransaction();
     auto names = [&](const std::string& sql) {

@@ -56,9 +56,7 @@ void ResetGenerators(const TempDatabase& db)
 DatabaseState ReadState(const TempDatabase& db)
 {
     Connection connection;
-    connection.DriverName = "IB";
-    connection.Params = db.Params();
-    connection.Open();
+    db.Open(connection);
     Transaction transaction(connection);
     transaction.StartTransaction();
     auto integer = [&](const std::string& sql) {

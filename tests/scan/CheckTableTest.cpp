@@ -31,9 +31,7 @@ protected:
 
     void SetUp() override
     {
-        connection_.DriverName = "IB";
-        connection_.Params = db_->Params();
-        connection_.Open();
+        db_->Open(connection_);
         scanner_.OnStatement = [this](const std::string& sql) { sent_.push_back(sql); };
     }
 

@@ -235,9 +235,7 @@ TEST(ScanRun, FailedValidationClearsTheRowsAndLeavesTheConnectionAlone)
 {
     TempDatabase db;
     ScanBench bench(db);
-    bench.connection.DriverName = "IB";
-    bench.connection.Params = db.Params();
-    bench.connection.Open();
+    db.Open(bench.connection);
     bench.frontEnd.rows = {{"OLD", "ROW", "1", "0"}};
     bench.frontEnd.password.clear();
 

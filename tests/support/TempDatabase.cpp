@@ -81,9 +81,7 @@ TempDatabase::~TempDatabase()
 {
     try {
         Connection connection;
-        connection.DriverName = "IB";
-        connection.Params = Params();
-        connection.Open();
+        Open(connection);
         DropDatabase(connection);
     } catch (const std::exception& e) {
         ADD_FAILURE() << "Cannot drop the test database " << path_ << ": " << e.what();
@@ -99,12 +97,17 @@ std::vector<std::string> TempDatabase::Params() const
             "SQLDialect=" + std::to_string(dialect_), "DriverID=IB", "Server=localhost"};
 }
 
-void TempDatabase::Execute(const std::vector<std::string>& statements) const
+void TempDatabase::Open(Connection& connection) const
 {
-    Connection connection;
     connection.DriverName = "IB";
     connection.Params = Params();
     connection.Open();
+}
+
+void TempDatabase::Execute(const std::vector<std::string>& statements) const
+{
+    Connection connection;
+    Open(connection);
     Transaction transaction(connection);
     for (const std::string& sql : statements) {
         transaction.StartTransaction();
@@ -118,9 +121,7 @@ void TempDatabase::Execute(const std::vector<std::string>& statements) const
 std::int32_t TempDatabase::QueryInt(const std::string& sql) const
 {
     Connection connection;
-    connection.DriverName = "IB";
-    connection.Params = Params();
-    connection.Open();
+    Open(connection);
     Transaction transaction(connection);
     transaction.StartTransaction();
     Query query(connection, transaction);

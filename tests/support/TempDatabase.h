@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace brenka {
+class Connection;
+}
+
 namespace brenka::test {
 
 // Credentials for the local server: ISC_USER and ISC_PASSWORD, else the
@@ -28,6 +32,8 @@ public:
     const std::string& Path() const { return path_; }
     // Parameter lines for a Connection to this database (no role).
     std::vector<std::string> Params() const;
+    // Sets the connection's driver and Params() and opens it.
+    void Open(Connection& connection) const;
 
     // Runs each statement in a transaction of its own, committed.
     void Execute(const std::vector<std::string>& statements) const;
