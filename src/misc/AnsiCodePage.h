@@ -42,32 +42,32 @@ namespace brenka {
 using AnsiString = std::string;
 
 class TAnsiCodePage {
- public:
-  // The built-in Windows-1252 code page, the fallback.
-  static TAnsiCodePage Fallback();
-  // The named character set when it is usable as a code page (see above),
-  // otherwise the fallback. Never throws for a bad name.
-  static TAnsiCodePage FromCharset(std::string_view charset);
+public:
+    // The built-in Windows-1252 code page, the fallback.
+    static TAnsiCodePage Fallback();
+    // The named character set when it is usable as a code page (see above),
+    // otherwise the fallback. Never throws for a bad name.
+    static TAnsiCodePage FromCharset(std::string_view charset);
 
-  // "WINDOWS-1252" for the fallback, otherwise the charset name as given.
-  const std::string& Name() const noexcept { return fName; }
-  bool IsFallback() const noexcept { return fIsFallback; }
+    // "WINDOWS-1252" for the fallback, otherwise the charset name as given.
+    const std::string& Name() const noexcept { return fName; }
+    bool IsFallback() const noexcept { return fIsFallback; }
 
-  // Single-byte text -> UTF-8.
-  std::string ToUnicode(std::string_view ansi) const;
-  // UTF-8 -> single-byte text.
-  AnsiString FromUnicode(std::string_view utf8) const;
+    // Single-byte text -> UTF-8.
+    std::string ToUnicode(std::string_view ansi) const;
+    // UTF-8 -> single-byte text.
+    AnsiString FromUnicode(std::string_view utf8) const;
 
- private:
-  TAnsiCodePage() = default;
-  void BuildReverse();
+private:
+    TAnsiCodePage() = default;
+    void BuildReverse();
 
-  static constexpr char32_t kUndefined = 0xFFFFFFFF;
+    static constexpr char32_t kUndefined = 0xFFFFFFFF;
 
-  std::string fName;
-  bool fIsFallback = true;
-  std::array<char32_t, 256> fToUnicode{};                     // byte -> code point
-  std::vector<std::pair<char32_t, unsigned char>> fFromUnicode;  // sorted, bytes >= 0x80
+    std::string fName;
+    bool fIsFallback = true;
+    std::array<char32_t, 256> fToUnicode{};                       // byte -> code point
+    std::vector<std::pair<char32_t, unsigned char>> fFromUnicode; // sorted, bytes >= 0x80
 };
 
 // The current code page (the fallback until SetAnsiCodePage is called).
@@ -87,4 +87,4 @@ void AppendUtf8(std::string& out, char32_t cp);
 // leading byte counts as one character). Empty for an empty text.
 std::string_view FirstUtf8Char(std::string_view utf8) noexcept;
 
-}  // namespace brenka
+} // namespace brenka

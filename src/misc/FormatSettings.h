@@ -21,23 +21,23 @@
 namespace brenka {
 
 struct TFormatSettings {
-  // January to December, UTF-8.
-  std::array<std::string, 12> ShortMonthNames;
-  // A Windows-style short date format, e.g. "dd/MM/yyyy", UTF-8.
-  std::string ShortDateFormat;
-  // One character, UTF-8; only its first character counts.
-  std::string DateSeparator;
-  // The locale's character set name (nl_langinfo(CODESET)); empty means the
-  // built-in Windows-1252 code page.
-  std::string AnsiCodePage;
+    // January to December, UTF-8.
+    std::array<std::string, 12> ShortMonthNames;
+    // A Windows-style short date format, e.g. "dd/MM/yyyy", UTF-8.
+    std::string ShortDateFormat;
+    // One character, UTF-8; only its first character counts.
+    std::string DateSeparator;
+    // The locale's character set name (nl_langinfo(CODESET)); empty means the
+    // built-in Windows-1252 code page.
+    std::string AnsiCodePage;
 };
 
 // The format settings of the current process locale (LC_TIME, LC_CTYPE).
 TFormatSettings FormatSettingsFromLocale();
 
 struct TShortDateFormat {
-  std::string ShortDateFormat;
-  std::string DateSeparator;
+    std::string ShortDateFormat;
+    std::string DateSeparator;
 };
 
 // Maps a strftime date format (the locale's D_FMT, UTF-8) to a Windows-style
@@ -63,4 +63,4 @@ struct TShortDateFormat {
 // no second conversion) "/".
 TShortDateFormat DateFormatFromStrftime(std::string_view dFmt);
 
-}  // namespace brenka
+} // namespace brenka

@@ -51,4 +51,4 @@ void MiscShutdown();
 // character of UTF-8 or single-byte text) stays unchanged.
 std::string UpperCaseAZ(std::string_view text);
 
-}  // namespace brenka
+} // namespace brenka

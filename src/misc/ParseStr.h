@@ -47,99 +47,100 @@ struct ParseStrSentinel {};
 // One slot of ParseStr: the 1-based start of a field in the text and its
 // length; start 0 describes no field.
 struct TParseStrSlot {
-  std::uint16_t Start = 0;
-  std::uint16_t Len = 0;
-  friend bool operator==(const TParseStrSlot&, const TParseStrSlot&) = default;
+    std::uint16_t Start = 0;
+    std::uint16_t Len = 0;
+    friend bool operator==(const TParseStrSlot&, const TParseStrSlot&) = default;
 };
 
 class ParseStr {
- public:
-  static constexpr std::size_t MaxFields = 1024;
-  static constexpr std::size_t MaxTextLength = 65534;
+public:
+    static constexpr std::size_t MaxFields = 1024;
+    static constexpr std::size_t MaxTextLength = 65534;
 
-  ParseStr() noexcept = default;
+    ParseStr() noexcept = default;
 
-  // Splits ParseString at the first character of FieldSepChar; the first
-  // character of FieldDelimChar is the quote character (empty: no quoting).
-  // Replaces the whole content of the record. One pass; copies no field.
-  void Parse(std::string_view ParseString, std::string_view FieldSepChar,
-             std::string_view FieldDelimChar);
+    // Splits ParseString at the first character of FieldSepChar; the first
+    // character of FieldDelimChar is the quote character (empty: no quoting).
+    // Replaces the whole content of the record. One pass; copies no field.
+    void Parse(std::string_view ParseString, std::string_view FieldSepChar, std::string_view FieldDelimChar);
 
-  // Field i (1-based) of the last parse; empty for 0, above 1024, or a field
-  // that the last parse did not record. Found through its slot, no scan.
-  AnsiString GetField(std::uint16_t i) const;
+    // Field i (1-based) of the last parse; empty for 0, above 1024, or a field
+    // that the last parse did not record. Found through its slot, no scan.
+    AnsiString GetField(std::uint16_t i) const;
 
-  // A new enumerator over a copy of this record; the caller owns it.
-  std::unique_ptr<TParseStrEnumerator> GetEnumerator() const;
+    // A new enumerator over a copy of this record; the caller owns it.
+    std::unique_ptr<TParseStrEnumerator> GetEnumerator() const;
 
-  // Range-for support: `for (const std::string& f : p)` calls GetEnumerator,
-  // then MoveNext and Current in turn, yields Unicode (UTF-8) text and frees
-  // the enumerator when the loop ends.
-  ParseStrIterator begin() const;
-  ParseStrSentinel end() const noexcept { return {}; }
+    // Range-for support: `for (const std::string& f : p)` calls GetEnumerator,
+    // then MoveNext and Current in turn, yields Unicode (UTF-8) text and frees
+    // the enumerator when the loop ends.
+    ParseStrIterator begin() const;
+    ParseStrSentinel end() const noexcept { return {}; }
 
-  // Read access to the record's fields (fNumOfFlds, fPosArray, fS).
-  std::uint16_t NumOfFlds() const noexcept { return fNumOfFlds; }
-  // Slot n, numbered 1 to 1024; a zero slot for any other n.
-  TParseStrSlot Slot(std::size_t n) const noexcept {
-    return (n >= 1 && n <= MaxFields) ? fPosArray[n - 1] : TParseStrSlot{};
-  }
-  // The text of the last parse (empty when there is none).
-  const AnsiString& Text() const noexcept;
+    // Read access to the record's fields (fNumOfFlds, fPosArray, fS).
+    std::uint16_t NumOfFlds() const noexcept { return fNumOfFlds; }
+    // Slot n, numbered 1 to 1024; a zero slot for any other n.
+    TParseStrSlot Slot(std::size_t n) const noexcept
+    {
+        return (n >= 1 && n <= MaxFields) ? fPosArray[n - 1] : TParseStrSlot{};
+    }
+    // The text of the last parse (empty when there is none).
+    const AnsiString& Text() const noexcept;
 
-  // Back to the never-parsed state, releasing the text.
-  void Clear() noexcept;
+    // Back to the never-parsed state, releasing the text.
+    void Clear() noexcept;
 
- private:
-  std::array<TParseStrSlot, MaxFields> fPosArray{};  // fPosArray[n-1] is slot n
-  std::shared_ptr<const AnsiString> fS;              // null for the empty text
-  std::uint16_t fNumOfFlds = 0;
+private:
+    std::array<TParseStrSlot, MaxFields> fPosArray{}; // fPosArray[n-1] is slot n
+    std::shared_ptr<const AnsiString> fS;             // null for the empty text
+    std::uint16_t fNumOfFlds = 0;
 };
 
 static_assert(sizeof(TParseStrSlot) == 4, "a slot is a 16-bit start and a 16-bit length");
 
 class TParseStrEnumerator {
- public:
-  // Create(AParseStr): holds its own copy of the record, fIndex 0.
-  explicit TParseStrEnumerator(const ParseStr& AParseStr);
+public:
+    // Create(AParseStr): holds its own copy of the record, fIndex 0.
+    explicit TParseStrEnumerator(const ParseStr& AParseStr);
 
-  // Steps to the next field: true, or false (fIndex unchanged) when every
-  // field has been visited.
-  bool MoveNext() noexcept;
-  // The current field converted to Unicode (UTF-8); empty before MoveNext.
-  std::string GetCurrent() const;
-  std::string Current() const { return GetCurrent(); }
+    // Steps to the next field: true, or false (fIndex unchanged) when every
+    // field has been visited.
+    bool MoveNext() noexcept;
+    // The current field converted to Unicode (UTF-8); empty before MoveNext.
+    std::string GetCurrent() const;
+    std::string Current() const { return GetCurrent(); }
 
-  // fIndex: the number of the current field, 0 before the first step.
-  std::int32_t Index() const noexcept { return fIndex; }
+    // fIndex: the number of the current field, 0 before the first step.
+    std::int32_t Index() const noexcept { return fIndex; }
 
- private:
-  std::int32_t fIndex = 0;
-  ParseStr fParseStr;
+private:
+    std::int32_t fIndex = 0;
+    ParseStr fParseStr;
 };
 
 // The iterator behind range-for over a ParseStr; owns its enumerator.
 class ParseStrIterator {
- public:
-  using value_type = std::string;
-  using difference_type = std::ptrdiff_t;
-  using iterator_concept = std::input_iterator_tag;
+public:
+    using value_type = std::string;
+    using difference_type = std::ptrdiff_t;
+    using iterator_concept = std::input_iterator_tag;
 
-  ParseStrIterator() = default;
-  explicit ParseStrIterator(std::unique_ptr<TParseStrEnumerator> aEnumerator);
+    ParseStrIterator() = default;
+    explicit ParseStrIterator(std::unique_ptr<TParseStrEnumerator> aEnumerator);
 
-  std::string operator*() const { return fEnumerator ? fEnumerator->Current() : std::string(); }
-  ParseStrIterator& operator++() {
-    fMore = fEnumerator && fEnumerator->MoveNext();
-    return *this;
-  }
-  void operator++(int) { ++*this; }
+    std::string operator*() const { return fEnumerator ? fEnumerator->Current() : std::string(); }
+    ParseStrIterator& operator++()
+    {
+        fMore = fEnumerator && fEnumerator->MoveNext();
+        return *this;
+    }
+    void operator++(int) { ++*this; }
 
-  friend bool operator==(const ParseStrIterator& it, ParseStrSentinel) noexcept { return !it.fMore; }
+    friend bool operator==(const ParseStrIterator& it, ParseStrSentinel) noexcept { return !it.fMore; }
 
- private:
-  std::unique_ptr<TParseStrEnumerator> fEnumerator;
-  bool fMore = false;
+private:
+    std::unique_ptr<TParseStrEnumerator> fEnumerator;
+    bool fMore = false;
 };
 
-}  // namespace brenka
+} // namespace brenka
