@@ -169,6 +169,8 @@ void TfrmMain::SetTabOrder()
     QWidget* const order[] = {edtPath, edtUserName, edtPassword, lvData, Button2, CheckBox1};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    // The window opens ready for the location: the first stop has the focus.
+    edtPath->setFocus();
 }
 
 void TfrmMain::Button1Click()

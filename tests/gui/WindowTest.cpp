@@ -124,7 +124,9 @@ private slots:
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        Control<QLineEdit>(window, "edtPath").setFocus();
+        // Typing starts in the location box.
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("edtPath"));
 
         const QStringList cycle = {"edtUserName", "edtPassword", "lvData", "Button2", "CheckBox1", "edtPath"};
         for (const QString& expected : cycle) {
