@@ -1,18 +1,14 @@
 #include "RunProcess.h"
 
+#include "support/BoundedRun.h"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
-#include <fcntl.h>
 #include <csignal>
 #include <poll.h>
 #include <pty.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,67 +44,16 @@ int ExitStatus(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A temporary folder for the captured output, removed on every path.
-struct TempFolder {
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brenka-cli-run-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("Cannot create a temporary folder");
-        path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
-
 } // namespace
 
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args, const Environment& env)
 {
-    TempFolder folder;
-    const std::string outPath = (folder.path / "out").string();
-    const std::string errPath = (folder.path / "err").string();
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-
-    std::vector<std::string> argvItems = {program};
-    argvItems.insert(argvItems.end(), args.begin(), args.end());
-    const CStrings argv(argvItems);
-    const std::vector<std::string> envItems = EnvLines(env);
-    const CStrings envp(envItems);
-
-    pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.pointers.data(),
-                                     envp.pointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (failed)
-        throw std::runtime_error("Cannot start " + program + ": " + std::strerror(failed));
-
-    ProcessResult result;
-    result.status = ExitStatus(pid);
-    result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
-    return result;
+    BoundedRunOptions options;
+    options.env = env;
+    const BoundedResult run = RunBounded(program, args, options);
+    if (run.hung)
+        throw std::runtime_error(program + " still ran after " + std::to_string(options.bound.count()) + " s");
+    return {run.status, run.out, run.err};
 }
 
 ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args,

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "BoundedRun.h"
+#include "support/BoundedRun.h"
 #include "LaggingDatabase.h"
 #include "TcpRelay.h"
 

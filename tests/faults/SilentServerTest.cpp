@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "BoundedRun.h"
+#include "support/BoundedRun.h"
 #include "FaultSupport.h"
 #include "TcpRelay.h"
 

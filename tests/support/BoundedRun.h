@@ -1,5 +1,5 @@
 #pragma once
-// Running brenka-cli as a script would, but never for longer than a bound:
+// Running a program as a script would, but never for longer than a bound:
 // a run that outlives it is killed and reported as hung.
 
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "BoundedRun.h"
+#include "support/BoundedRun.h"
 
 #include <cerrno>
 #include <csignal>
