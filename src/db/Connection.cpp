@@ -16,6 +16,19 @@ namespace {
 constexpr int kConnectTimeoutSeconds = 15;
 } // namespace
 
+void AddAttachParams(fb::Xpb& dpb, const ConnectParams& p)
+{
+    if (!p.userName.empty())
+        dpb.String(isc_dpb_user_name, p.userName);
+    if (!p.password.empty())
+        dpb.String(isc_dpb_password, p.password);
+    if (!p.roleName.empty())
+        dpb.String(isc_dpb_sql_role_name, p.roleName);
+    dpb.Int(isc_dpb_sql_dialect, static_cast<int>(p.dialect));
+    dpb.String(isc_dpb_lc_ctype, "UTF8");
+    dpb.String(isc_dpb_config, fb::kServerProvidersOnly);
+}
+
 Firebird::IAttachment* Connection::Impl::Attached() const
 {
     if (!attachment)
@@ -63,16 +76,8 @@ void Connection::SetConnected(bool on)
         CheckDriver(p.driverId);
 
     fb::Xpb dpb(IXpbBuilder::DPB);
-    if (!p.userName.empty())
-        dpb.String(isc_dpb_user_name, p.userName);
-    if (!p.password.empty())
-        dpb.String(isc_dpb_password, p.password);
-    if (!p.roleName.empty())
-        dpb.String(isc_dpb_sql_role_name, p.roleName);
-    dpb.Int(isc_dpb_sql_dialect, static_cast<int>(p.dialect));
-    dpb.String(isc_dpb_lc_ctype, "UTF8");
+    AddAttachParams(dpb, p);
     dpb.Int(isc_dpb_connect_timeout, kConnectTimeoutSeconds);
-    dpb.String(isc_dpb_config, fb::kServerProvidersOnly);
 
     fb::Status status;
     IProvider* provider = fb::Master()->getDispatcher();

@@ -6,6 +6,12 @@
 
 namespace brenka {
 
+struct ConnectParams;
+
+// The attach parameters every attach and create shares: the credentials, the
+// role, the SQL dialect, UTF-8 text, and a server to do the checking.
+void AddAttachParams(fb::Xpb& dpb, const ConnectParams& params);
+
 struct Connection::Impl {
     Firebird::IAttachment* attachment = nullptr;
     unsigned dialect = 1;

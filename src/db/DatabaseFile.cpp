@@ -20,14 +20,8 @@ void CreateDatabase(Connection& connection)
     const ConnectParams p = ReadConnectParams(connection.Params);
 
     fb::Xpb dpb(IXpbBuilder::DPB);
-    if (!p.userName.empty())
-        dpb.String(isc_dpb_user_name, p.userName);
-    if (!p.password.empty())
-        dpb.String(isc_dpb_password, p.password);
-    dpb.Int(isc_dpb_sql_dialect, static_cast<int>(p.dialect));
-    dpb.String(isc_dpb_lc_ctype, "UTF8");
+    AddAttachParams(dpb, p);
     dpb.Int(isc_dpb_page_size, 8192);
-    dpb.String(isc_dpb_config, fb::kServerProvidersOnly);
 
     fb::Status status;
     IProvider* provider = fb::Master()->getDispatcher();
