@@ -81,7 +81,8 @@ int main(int argc, char** argv)
             if (i >= 7)
                 run("INSERT INTO SYNCTABLEID VALUES ('" + table.name + "', '" + table.generator + "', 'Y')");
             run("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(r) +
-                ") DO BEGIN INSERT INTO " + table.name + " (" + table.field + ", MEMO) VALUES (:I, 'row'); I = I + 1; END END");
+                ") DO BEGIN INSERT INTO " + table.name + " (" + table.field +
+                ", MEMO) VALUES (:I, 'row'); I = I + 1; END END");
             const int generator = (i % 3 == 0) ? r / 2 : r;
             run("SET GENERATOR " + table.generator + " TO " + std::to_string(generator));
         }

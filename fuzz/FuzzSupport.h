@@ -19,10 +19,10 @@ namespace brenka::fuzz {
     std::abort();
 }
 
-#define FUZZ_CHECK(condition)                                          \
-    do {                                                               \
-        if (!(condition))                                              \
-            ::brenka::fuzz::Fail(#condition, __FILE__, __LINE__);      \
+#define FUZZ_CHECK(condition)                                                                                          \
+    do {                                                                                                               \
+        if (!(condition))                                                                                              \
+            ::brenka::fuzz::Fail(#condition, __FILE__, __LINE__);                                                      \
     } while (false)
 
 // Reads the fuzzer's bytes front to back: single bytes, pieces of a length
@@ -30,8 +30,7 @@ namespace brenka::fuzz {
 // empty, so any input is a valid one.
 class FuzzInput {
 public:
-    FuzzInput(const std::uint8_t* data, std::size_t size)
-        : text_(reinterpret_cast<const char*>(data), size) {}
+    FuzzInput(const std::uint8_t* data, std::size_t size) : text_(reinterpret_cast<const char*>(data), size) {}
 
     std::uint8_t Byte()
     {

@@ -140,9 +140,14 @@ std::string Setting(std::uint8_t mode, std::uint8_t character, bool trailing)
 {
     std::string text;
     switch (mode & 3u) {
-    case 0: return text; // empty: no separator, or quoting off
-    case 1: text = std::string(1, '\0'); break;
-    default: text = std::string(1, static_cast<char>(character)); break;
+    case 0:
+        return text; // empty: no separator, or quoting off
+    case 1:
+        text = std::string(1, '\0');
+        break;
+    default:
+        text = std::string(1, static_cast<char>(character));
+        break;
     }
     if (trailing)
         text += "x;'"; // only the first character counts

@@ -22,7 +22,10 @@
 
 namespace {
 
-bool IsLowControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsLowControl(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 // How a name with control characters is shown in a message is the
 // message's own business; printable names must appear as they are.
@@ -41,10 +44,10 @@ std::string ModelNormalised(std::string_view name)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     const std::size_t first = upper.find_first_not_of(std::string_view("\0\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a"
-                                                                         "\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14"
-                                                                         "\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e"
-                                                                         "\x1f\x20",
-                                                                         33));
+                                                                       "\x0b\x0c\x0d\x0e\x0f\x10\x11\x12\x13\x14"
+                                                                       "\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e"
+                                                                       "\x1f\x20",
+                                                                       33));
     if (first == std::string::npos)
         return {};
     std::size_t last = upper.size();

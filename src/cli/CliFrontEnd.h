@@ -35,8 +35,8 @@ public:
     bool AdjustGenerators() const override { return settings_.adjust; }
 
     void ClearResults() override { rowCount_ = 0; }
-    void AddResultRow(const std::string& tableName, const std::string& generatorName,
-                      const std::string& maxValue, const std::string& genValue) override;
+    void AddResultRow(const std::string& tableName, const std::string& generatorName, const std::string& maxValue,
+                      const std::string& genValue) override;
     void TableChecked(std::size_t checked, std::size_t total) override;
 
     std::size_t RowCount() const noexcept { return rowCount_; }

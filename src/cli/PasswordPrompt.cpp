@@ -79,7 +79,8 @@ public:
 private:
     int fd_;
     struct termios saved_ {};
-    struct sigaction oldInt_ {}, oldTerm_ {}, oldHup_ {};
+    struct sigaction oldInt_ {
+    }, oldTerm_{}, oldHup_{};
 };
 
 void WriteAll(int fd, const std::string& text)

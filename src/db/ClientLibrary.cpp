@@ -33,7 +33,10 @@ void RegisterClientLibrary(const std::string& serverType, std::shared_ptr<Client
     Registry()[serverType] = std::move(library);
 }
 
-void UnregisterClientLibrary(const std::string& serverType) { Registry().erase(serverType); }
+void UnregisterClientLibrary(const std::string& serverType)
+{
+    Registry().erase(serverType);
+}
 
 std::shared_ptr<ClientLibrary> GetClientLibrary(const std::string& serverType)
 {
@@ -43,8 +46,14 @@ std::shared_ptr<ClientLibrary> GetClientLibrary(const std::string& serverType)
     return it->second;
 }
 
-void DatabaseLayerStartup() { RegisterClientLibrary(kIBServerType, std::make_shared<FbClientLibrary>()); }
+void DatabaseLayerStartup()
+{
+    RegisterClientLibrary(kIBServerType, std::make_shared<FbClientLibrary>());
+}
 
-void DatabaseLayerShutdown() { UnregisterClientLibrary(kIBServerType); }
+void DatabaseLayerShutdown()
+{
+    UnregisterClientLibrary(kIBServerType);
+}
 
 } // namespace brenka

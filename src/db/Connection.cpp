@@ -49,7 +49,10 @@ Connection::~Connection()
     }
 }
 
-bool Connection::Connected() const noexcept { return impl_->attachment != nullptr; }
+bool Connection::Connected() const noexcept
+{
+    return impl_->attachment != nullptr;
+}
 
 void Connection::SetConnected(bool on)
 {
@@ -81,7 +84,8 @@ void Connection::SetConnected(bool on)
 
     fb::Status status;
     IProvider* provider = fb::Master()->getDispatcher();
-    IAttachment* attachment = provider->attachDatabase(status.get(), p.AttachName().c_str(), dpb.Length(), dpb.Buffer());
+    IAttachment* attachment =
+        provider->attachDatabase(status.get(), p.AttachName().c_str(), dpb.Length(), dpb.Buffer());
     provider->release();
     status.Check();
     impl_->attachment = attachment;

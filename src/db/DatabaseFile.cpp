@@ -25,7 +25,8 @@ void CreateDatabase(Connection& connection)
 
     fb::Status status;
     IProvider* provider = fb::Master()->getDispatcher();
-    IAttachment* attachment = provider->createDatabase(status.get(), p.AttachName().c_str(), dpb.Length(), dpb.Buffer());
+    IAttachment* attachment =
+        provider->createDatabase(status.get(), p.AttachName().c_str(), dpb.Length(), dpb.Buffer());
     provider->release();
     status.Check();
     connection.impl().attachment = attachment;

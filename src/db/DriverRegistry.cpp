@@ -4,7 +4,10 @@
 
 namespace brenka {
 
-bool IsKnownDriver(const std::string& driverId) { return driverId == kIBDriverId; }
+bool IsKnownDriver(const std::string& driverId)
+{
+    return driverId == kIBDriverId;
+}
 
 void CheckDriver(const std::string& driverId)
 {

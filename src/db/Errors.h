@@ -17,7 +17,9 @@ public:
 class InterBaseError : public Exception {
 public:
     InterBaseError(const std::string& message, int sqlCode, long errorCode = 0)
-        : Exception(message), sqlCode_(sqlCode), errorCode_(errorCode) {}
+        : Exception(message), sqlCode_(sqlCode), errorCode_(errorCode)
+    {
+    }
 
     int SQLCode() const noexcept { return sqlCode_; }
     // The first ISC error code of the status vector (0 when unknown).

@@ -16,11 +16,17 @@ IMaster* Master()
     return master;
 }
 
-IUtil* Util() { return Master()->getUtilInterface(); }
+IUtil* Util()
+{
+    return Master()->getUtilInterface();
+}
 
 Status::Status() : status_(Master()->getStatus()), wrapper_(status_) {}
 
-Status::~Status() { status_->dispose(); }
+Status::~Status()
+{
+    status_->dispose();
+}
 
 void Status::Check()
 {
@@ -44,7 +50,10 @@ Xpb::Xpb(unsigned kind)
     status_.Check();
 }
 
-Xpb::~Xpb() { builder_->dispose(); }
+Xpb::~Xpb()
+{
+    builder_->dispose();
+}
 
 void Xpb::Tag(unsigned char tag)
 {

@@ -37,9 +37,12 @@ private:
 };
 
 // Releases a reference-counted Firebird interface.
-template <typename T>
-struct Released {
-    void operator()(T* p) const noexcept { if (p) p->release(); }
+template <typename T> struct Released {
+    void operator()(T* p) const noexcept
+    {
+        if (p)
+            p->release();
+    }
 };
 
 // Owns a parameter-block builder.

@@ -32,8 +32,7 @@ std::string JoinLines(const std::vector<std::string>& lines)
 
 bool SameName(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::toupper(x) == std::toupper(y);
            });
 }
@@ -135,10 +134,7 @@ struct Query::Impl {
         return columns[index];
     }
 
-    bool IsNull(const Column& c) const
-    {
-        return *reinterpret_cast<const short*>(row.data() + c.nullOffset) != 0;
-    }
+    bool IsNull(const Column& c) const { return *reinterpret_cast<const short*>(row.data() + c.nullOffset) != 0; }
 
     // The column's exact integer value; ClientError for any other type.
     std::int64_t Integer(const Column& c) const
@@ -146,18 +142,30 @@ struct Query::Impl {
         const unsigned char* p = row.data() + c.offset;
         if (c.scale == 0) {
             switch (c.type) {
-            case SQL_SHORT: { std::int16_t v; std::memcpy(&v, p, sizeof v); return v; }
-            case SQL_LONG: { std::int32_t v; std::memcpy(&v, p, sizeof v); return v; }
-            case SQL_INT64: { std::int64_t v; std::memcpy(&v, p, sizeof v); return v; }
-            default: break;
+            case SQL_SHORT: {
+                std::int16_t v;
+                std::memcpy(&v, p, sizeof v);
+                return v;
+            }
+            case SQL_LONG: {
+                std::int32_t v;
+                std::memcpy(&v, p, sizeof v);
+                return v;
+            }
+            case SQL_INT64: {
+                std::int64_t v;
+                std::memcpy(&v, p, sizeof v);
+                return v;
+            }
+            default:
+                break;
             }
         }
         throw ClientError("Column " + c.name + " does not hold an exact integer");
     }
 };
 
-Query::Query(Connection& connection, Transaction& transaction)
-    : impl_(std::make_unique<Impl>(connection, transaction))
+Query::Query(Connection& connection, Transaction& transaction) : impl_(std::make_unique<Impl>(connection, transaction))
 {
 }
 
@@ -167,9 +175,15 @@ Query::~Query()
     impl_->Release(status);
 }
 
-bool Query::Active() const noexcept { return impl_->cursor != nullptr; }
+bool Query::Active() const noexcept
+{
+    return impl_->cursor != nullptr;
+}
 
-bool Query::Eof() const { return impl_->eof; }
+bool Query::Eof() const
+{
+    return impl_->eof;
+}
 
 void Query::Open()
 {
@@ -180,8 +194,8 @@ void Query::Open()
         impl_->statement = impl_->Prepare(JoinLines(SQL));
         impl_->Describe();
         fb::Status status;
-        impl_->cursor = impl_->statement->openCursor(status.get(), impl_->transaction.impl().Started(), nullptr, nullptr,
-                                                     impl_->meta, 0);
+        impl_->cursor = impl_->statement->openCursor(status.get(), impl_->transaction.impl().Started(), nullptr,
+                                                     nullptr, impl_->meta, 0);
         status.Check();
         impl_->Fetch();
     } catch (...) {
@@ -206,8 +220,8 @@ void Query::ExecSQL()
     IAttachment* attachment = impl_->connection.impl().Attached();
     ITransaction* tra = impl_->transaction.impl().Started();
     fb::Status status;
-    attachment->execute(status.get(), tra, static_cast<unsigned>(sql.size()), sql.c_str(), impl_->connection.impl().dialect,
-                        nullptr, nullptr, nullptr, nullptr);
+    attachment->execute(status.get(), tra, static_cast<unsigned>(sql.size()), sql.c_str(),
+                        impl_->connection.impl().dialect, nullptr, nullptr, nullptr, nullptr);
     status.Check();
 }
 
@@ -252,8 +266,8 @@ std::int32_t Query::FieldAsInteger(unsigned index) const
         return 0;
     const std::int64_t value = impl_->Integer(c);
     if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
-        throw ClientError("Column " + c.name + " holds " + std::to_string(value)
-                          + ", outside the range of a 32-bit integer");
+        throw ClientError("Column " + c.name + " holds " + std::to_string(value) +
+                          ", outside the range of a 32-bit integer");
     return static_cast<std::int32_t>(value);
 }
 
@@ -262,8 +276,8 @@ std::string Query::FieldByNameAsString(const std::string& name) const
     if (!impl_->cursor)
         throw ClientError("The query is not open");
     const auto& columns = impl_->columns;
-    const auto it = std::find_if(columns.begin(), columns.end(),
-                                 [&](const Impl::Column& c) { return SameName(c.name, name); });
+    const auto it =
+        std::find_if(columns.begin(), columns.end(), [&](const Impl::Column& c) { return SameName(c.name, name); });
     if (it == columns.end())
         throw ClientError("Field '" + name + "' not found");
     const Impl::Column& c = impl_->CurrentColumn(static_cast<unsigned>(it - columns.begin()));

@@ -49,9 +49,15 @@ std::string ServiceName(TProtocol protocol, const std::string& server)
 
 ServerProperties::ServerProperties() : impl_(std::make_unique<Impl>()) {}
 
-ServerProperties::~ServerProperties() { impl_->Detach(); }
+ServerProperties::~ServerProperties()
+{
+    impl_->Detach();
+}
 
-bool ServerProperties::Active() const noexcept { return impl_->service != nullptr; }
+bool ServerProperties::Active() const noexcept
+{
+    return impl_->service != nullptr;
+}
 
 void ServerProperties::SetActive(bool on)
 {

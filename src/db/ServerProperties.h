@@ -13,7 +13,10 @@ enum class TProtocol { TCP = 0, SPX = 1, NamedPipe = 2, Local = 3 };
 // 1 << member number.
 enum class TPropertyOption { Database = 0, License = 1, LicenseMask = 2, ConfigParameters = 3, Version = 4 };
 using PropertyOptions = unsigned;
-inline constexpr PropertyOptions OptionBit(TPropertyOption o) { return 1u << static_cast<unsigned>(o); }
+inline constexpr PropertyOptions OptionBit(TPropertyOption o)
+{
+    return 1u << static_cast<unsigned>(o);
+}
 
 class ServerProperties {
 public:

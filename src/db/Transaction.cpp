@@ -17,10 +17,7 @@ Firebird::ITransaction* Transaction::Impl::Started() const
     return transaction;
 }
 
-Transaction::Transaction(Connection& connection)
-    : connection_(connection), impl_(std::make_unique<Impl>())
-{
-}
+Transaction::Transaction(Connection& connection) : connection_(connection), impl_(std::make_unique<Impl>()) {}
 
 Transaction::~Transaction()
 {
@@ -32,7 +29,10 @@ Transaction::~Transaction()
     }
 }
 
-bool Transaction::Active() const noexcept { return impl_->transaction != nullptr; }
+bool Transaction::Active() const noexcept
+{
+    return impl_->transaction != nullptr;
+}
 
 void Transaction::StartTransaction()
 {

@@ -52,7 +52,10 @@ QString ErrorMessage(const std::exception_ptr& error)
     }
 }
 
-QString WithFullStop(const QString& text) { return QString::fromUtf8(brenka::WithFullStop(text.toStdString())); }
+QString WithFullStop(const QString& text)
+{
+    return QString::fromUtf8(brenka::WithFullStop(text.toStdString()));
+}
 
 QString ApplicationTitle(const QString& programFilePath)
 {

@@ -34,7 +34,10 @@ ModuleLifetime::ModuleLifetime(std::vector<Module> modules) : modules_(std::move
     }
 }
 
-ModuleLifetime::~ModuleLifetime() { ShutdownStarted(); }
+ModuleLifetime::~ModuleLifetime()
+{
+    ShutdownStarted();
+}
 
 // Shutdown code does not fail; should one fail anyway, the program ends at
 // once (std::terminate) rather than go on with a module half shut down.

@@ -179,18 +179,42 @@ void TfrmMain::Button1Click()
     TScanner(*this, FDConnection, ReadWriteTransaction).Run();
 }
 
-std::string TfrmMain::DatabaseLocation() const { return edtPath->text().toStdString(); }
-std::string TfrmMain::UserName() const { return edtUserName->text().toStdString(); }
-std::string TfrmMain::Password() const { return edtPassword->text().toStdString(); }
-std::string TfrmMain::PathCaption() const { return lblPath->text().toStdString(); }
-std::string TfrmMain::UserNameCaption() const { return lblUserName->text().toStdString(); }
-std::string TfrmMain::PasswordCaption() const { return lblPassword->text().toStdString(); }
-bool TfrmMain::AdjustGenerators() const { return CheckBox1->isChecked(); }
+std::string TfrmMain::DatabaseLocation() const
+{
+    return edtPath->text().toStdString();
+}
+std::string TfrmMain::UserName() const
+{
+    return edtUserName->text().toStdString();
+}
+std::string TfrmMain::Password() const
+{
+    return edtPassword->text().toStdString();
+}
+std::string TfrmMain::PathCaption() const
+{
+    return lblPath->text().toStdString();
+}
+std::string TfrmMain::UserNameCaption() const
+{
+    return lblUserName->text().toStdString();
+}
+std::string TfrmMain::PasswordCaption() const
+{
+    return lblPassword->text().toStdString();
+}
+bool TfrmMain::AdjustGenerators() const
+{
+    return CheckBox1->isChecked();
+}
 
-void TfrmMain::ClearResults() { lvData->setRowCount(0); }
+void TfrmMain::ClearResults()
+{
+    lvData->setRowCount(0);
+}
 
-void TfrmMain::AddResultRow(const std::string& tableName, const std::string& generatorName,
-                            const std::string& maxValue, const std::string& genValue)
+void TfrmMain::AddResultRow(const std::string& tableName, const std::string& generatorName, const std::string& maxValue,
+                            const std::string& genValue)
 {
     const int row = lvData->rowCount();
     lvData->insertRow(row);

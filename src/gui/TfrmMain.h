@@ -38,8 +38,8 @@ public:
     std::string PasswordCaption() const override;
     bool AdjustGenerators() const override;
     void ClearResults() override;
-    void AddResultRow(const std::string& tableName, const std::string& generatorName,
-                      const std::string& maxValue, const std::string& genValue) override;
+    void AddResultRow(const std::string& tableName, const std::string& generatorName, const std::string& maxValue,
+                      const std::string& genValue) override;
 
 private:
     void CreateSettingsPanel();

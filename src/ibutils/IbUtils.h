@@ -15,9 +15,8 @@ bool SplitServerPath(std::string& Location, std::string& Server, std::string& Fi
 // Resolves Location into Server, FileName and Protocol (written on every
 // normal return). With ProbeLocalServer on, a bare path asks
 // IsLocalServerRunning.
-void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password,
-                             std::string& Location, std::string& Server, std::string& FileName,
-                             TProtocol& Protocol, bool ProbeLocalServer);
+void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password, std::string& Location,
+                             std::string& Server, std::string& FileName, TProtocol& Protocol, bool ProbeLocalServer);
 
 // True when a server is taken to run on this machine.
 bool IsLocalServerRunning(const std::string& UserName, const std::string& Password);

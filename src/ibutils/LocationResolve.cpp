@@ -22,9 +22,9 @@ bool IsLocalHostName(const std::string& Server)
     return upper == "LOCALHOST";
 }
 
-void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password,
-                             std::string& Location, std::string& Server, std::string& FileName,
-                             TProtocol& Protocol, bool ProbeLocalServer, const LocalServerProbe& Probe)
+void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password, std::string& Location,
+                             std::string& Server, std::string& FileName, TProtocol& Protocol, bool ProbeLocalServer,
+                             const LocalServerProbe& Probe)
 {
     if (SplitServerPath(Location, Server, FileName)) {
         // A server part: TCP unless it names this machine and a server runs here.
@@ -45,9 +45,8 @@ void ResolveDatabaseLocation(const std::string& UserName, const std::string& Pas
     Location = "localhost:" + FileName;
 }
 
-void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password,
-                             std::string& Location, std::string& Server, std::string& FileName,
-                             TProtocol& Protocol, bool ProbeLocalServer)
+void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password, std::string& Location,
+                             std::string& Server, std::string& FileName, TProtocol& Protocol, bool ProbeLocalServer)
 {
     ResolveDatabaseLocation(UserName, Password, Location, Server, FileName, Protocol, ProbeLocalServer,
                             IsLocalServerRunning);

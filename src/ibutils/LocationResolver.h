@@ -13,9 +13,9 @@ using LocalServerProbe = std::function<bool(const std::string& UserName, const s
 
 // As ResolveDatabaseLocation in IbUtils.h, asking Probe where that one asks
 // IsLocalServerRunning.
-void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password,
-                             std::string& Location, std::string& Server, std::string& FileName,
-                             TProtocol& Protocol, bool ProbeLocalServer, const LocalServerProbe& Probe);
+void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password, std::string& Location,
+                             std::string& Server, std::string& FileName, TProtocol& Protocol, bool ProbeLocalServer,
+                             const LocalServerProbe& Probe);
 
 // True when Server, with only the letters a to z upper-cased, is "LOCALHOST".
 bool IsLocalHostName(const std::string& Server);

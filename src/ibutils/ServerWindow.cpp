@@ -17,8 +17,7 @@ namespace {
 struct FreeDeleter {
     void operator()(void* p) const noexcept { std::free(p); }
 };
-template <typename T>
-using XcbReply = std::unique_ptr<T, FreeDeleter>;
+template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter>;
 
 struct ConnectionDeleter {
     void operator()(xcb_connection_t* c) const noexcept { xcb_disconnect(c); }
@@ -46,8 +45,8 @@ public:
 private:
     xcb_atom_t InternAtom(const char* name)
     {
-        const xcb_intern_atom_cookie_t cookie =
-            xcb_intern_atom(c_, /*only_if_exists=*/1, static_cast<uint16_t>(std::char_traits<char>::length(name)), name);
+        const xcb_intern_atom_cookie_t cookie = xcb_intern_atom(
+            c_, /*only_if_exists=*/1, static_cast<uint16_t>(std::char_traits<char>::length(name)), name);
         XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(c_, cookie, nullptr));
         return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
     }

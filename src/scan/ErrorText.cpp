@@ -34,6 +34,9 @@ std::string WithFullStop(std::string message)
     return message;
 }
 
-std::string ErrorText(const std::exception& error) { return WithFullStop(InnermostMessage(error)); }
+std::string ErrorText(const std::exception& error)
+{
+    return WithFullStop(InnermostMessage(error));
+}
 
 } // namespace brenka

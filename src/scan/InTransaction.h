@@ -13,8 +13,7 @@ namespace brenka {
 
 enum class Access { ReadOnly, ReadWrite };
 
-template <typename Operation>
-void InTransaction(Transaction& transaction, Access access, Operation&& operation)
+template <typename Operation> void InTransaction(Transaction& transaction, Access access, Operation&& operation)
 {
     transaction.ReadOnly = access == Access::ReadOnly;
     // A failed start leaves nothing to roll back.

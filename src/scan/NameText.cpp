@@ -4,8 +4,14 @@ namespace brenka {
 
 namespace {
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
-bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsBlankOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= 32;
+}
+bool IsCapital(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
 
 } // namespace
 

@@ -96,8 +96,8 @@ void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
         SetStatement(query, {"SELECT MAX(" + table.FieldName() + ") FROM " + table.Tablename()});
         const std::int32_t maxValue = query.SelectInteger(); // an empty table's NULL reads as 0
 
-        SetStatement(query, {"SELECT GEN_ID(" + table.GeneratorName() + ", " + std::to_string(0) +
-                             ") FROM rdb$database"});
+        SetStatement(query,
+                     {"SELECT GEN_ID(" + table.GeneratorName() + ", " + std::to_string(0) + ") FROM rdb$database"});
         const std::int32_t genValue = query.SelectInteger();
 
         if (genValue >= maxValue)

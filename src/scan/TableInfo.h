@@ -11,8 +11,7 @@ namespace brenka {
 
 class TBrenkaTableInfo {
 public:
-    TBrenkaTableInfo(const std::string& aTablename, const std::string& aFieldName,
-                     const std::string& aGeneratorName);
+    TBrenkaTableInfo(const std::string& aTablename, const std::string& aFieldName, const std::string& aGeneratorName);
 
     const std::string& Tablename() const noexcept { return FTablename; }
     const std::string& FieldName() const noexcept { return FFieldName; }

@@ -23,8 +23,12 @@ TEST(CliOptions, AcceptsTheDocumentedForms)
     };
     const Case cases[] = {
         {{"db"}, false, "", false, OutputFormat::Table, "db"},
-        {{"--adjust", "--user", "alice", "--format", "json", "srv:C:\\x.fdb"}, true, "alice", true,
-         OutputFormat::Json, "srv:C:\\x.fdb"},
+        {{"--adjust", "--user", "alice", "--format", "json", "srv:C:\\x.fdb"},
+         true,
+         "alice",
+         true,
+         OutputFormat::Json,
+         "srv:C:\\x.fdb"},
         {{"/x.fdb", "--format=tsv", "--user=bob"}, false, "bob", true, OutputFormat::Tsv, "/x.fdb"},
         {{"--format", "table", "--", "--odd-name"}, false, "", false, OutputFormat::Table, "--odd-name"},
         {{"--user", "", ""}, false, "", true, OutputFormat::Table, ""}, // blanks are for validation to report
@@ -68,8 +72,7 @@ TEST(CliOptions, RefusesWhatItCannotRun)
 
 TEST(RowPrinter, WritesEachFormat)
 {
-    const ResultRow rows[] = {{"JEDTL", "JEDTLNO_GENERATOR", "120", "100"},
-                              {"K\xc3\x84SE", "G", "0", "-2147483647"}};
+    const ResultRow rows[] = {{"JEDTL", "JEDTLNO_GENERATOR", "120", "100"}, {"K\xc3\x84SE", "G", "0", "-2147483647"}};
     struct Case {
         OutputFormat format;
         std::string none, all;
@@ -77,9 +80,13 @@ TEST(RowPrinter, WritesEachFormat)
     const std::string pad31 = std::string(31, ' ');
     const Case cases[] = {
         {OutputFormat::Table, "",
-         "TableName" + pad31.substr(9) + "  Generator Name" + pad31.substr(14) + "    Max Value    Gen Value\n"
-         "JEDTL" + pad31.substr(5) + "  JEDTLNO_GENERATOR" + pad31.substr(17) + "          120          100\n"
-         "K\xc3\x84SE" + pad31.substr(4) + "  G" + pad31.substr(1) + "            0  -2147483647\n"},
+         "TableName" + pad31.substr(9) + "  Generator Name" + pad31.substr(14) +
+             "    Max Value    Gen Value\n"
+             "JEDTL" +
+             pad31.substr(5) + "  JEDTLNO_GENERATOR" + pad31.substr(17) +
+             "          120          100\n"
+             "K\xc3\x84SE" +
+             pad31.substr(4) + "  G" + pad31.substr(1) + "            0  -2147483647\n"},
         {OutputFormat::Tsv, "", "JEDTL\tJEDTLNO_GENERATOR\t120\t100\nK\xc3\x84SE\tG\t0\t-2147483647\n"},
         {OutputFormat::Json, "[]\n",
          "[\n  {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100},\n"

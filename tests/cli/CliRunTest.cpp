@@ -35,8 +35,8 @@ std::vector<std::string> LaggingSchema(const std::string& withoutTable = "")
     std::vector<std::string> sql = KeldaSchema(withoutTable);
     sql.insert(sql.end(), {"CREATE TABLE CUST (CUSTNO INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR CUST_GEN",
                            "INSERT INTO CUST VALUES (8)", "SET GENERATOR CUST_GEN TO 7",
-                           "INSERT INTO SYNCTABLEID VALUES ('CUST', 'CUST_GEN', 'Y')",
-                           "INSERT INTO JEDTL VALUES (120)", "SET GENERATOR JEDTLNO_GENERATOR TO 100"});
+                           "INSERT INTO SYNCTABLEID VALUES ('CUST', 'CUST_GEN', 'Y')", "INSERT INTO JEDTL VALUES (120)",
+                           "SET GENERATOR JEDTLNO_GENERATOR TO 100"});
     return sql;
 }
 
@@ -52,13 +52,19 @@ TEST(CliRun, PrintsEachFormatAndExitsLikeDiff)
     };
     const Step steps[] = {
         {{"--format", "tsv"}, 1, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\nCUST\tCUST_GEN\t8\t7\n"},
-        {{"--format", "json"}, 1,
+        {{"--format", "json"},
+         1,
          "[\n  {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100},\n"
          "  {\"table\": \"CUST\", \"generator\": \"CUST_GEN\", \"max\": 8, \"value\": 7}\n]\n"},
-        {{}, 1,
-         "TableName" + pad31.substr(9) + "  Generator Name" + pad31.substr(14) + "    Max Value    Gen Value\n"
-         "JEDTL" + pad31.substr(5) + "  JEDTLNO_GENERATOR" + pad31.substr(17) + "          120          100\n"
-         "CUST" + pad31.substr(4) + "  CUST_GEN" + pad31.substr(8) + "            8            7\n"},
+        {{},
+         1,
+         "TableName" + pad31.substr(9) + "  Generator Name" + pad31.substr(14) +
+             "    Max Value    Gen Value\n"
+             "JEDTL" +
+             pad31.substr(5) + "  JEDTLNO_GENERATOR" + pad31.substr(17) +
+             "          120          100\n"
+             "CUST" +
+             pad31.substr(4) + "  CUST_GEN" + pad31.substr(8) + "            8            7\n"},
         {{"--adjust", "--format", "tsv"}, 1, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\nCUST\tCUST_GEN\t8\t7\n"},
         {{"--format", "tsv"}, 0, ""},
         {{"--format", "json"}, 0, "[]\n"},
@@ -85,7 +91,8 @@ TEST(CliRun, AFailedRunShowsTheRowsBeforeItAndTheError)
         std::string format, out;
     };
     const Case cases[] = {
-        {"json", "[\n  {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100}\n]\n"},
+        {"json",
+         "[\n  {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100}\n]\n"},
         {"tsv", "JEDTL\tJEDTLNO_GENERATOR\t120\t100\n"},
     };
     for (const Case& c : cases) {
@@ -110,7 +117,8 @@ TEST(CliRun, ValidatesTheSettingsAsTheWindowDoes)
     const Case cases[] = {
         // No ISC_PASSWORD and no terminal to ask on.
         {{{"ISC_USER", c.user}}, {"/nowhere.fdb"}, header + "Password cannot be blank.\r\n"},
-        {{{"ISC_PASSWORD", ""}}, {"--user", " ", " "},
+        {{{"ISC_PASSWORD", ""}},
+         {"--user", " ", " "},
          header + "DB Path cannot be blank.\r\nUsername cannot be blank.\r\nPassword cannot be blank.\r\n"},
     };
     for (const Case& k : cases) {
@@ -186,9 +194,8 @@ TEST(CliRun, ShowsProgressAndAsksForThePasswordOnATerminal)
     EXPECT_NE(shown.out.find("checked 8 of 8 tables"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("CUST\tCUST_GEN\t8\t7"), std::string::npos) << shown.out;
 
-    const ProcessResult asked =
-        RunOnTerminal(kCli, {"--format", "tsv", db.Path()}, {{"ISC_USER", c.user}}, "Password for " + c.user + ": ",
-                      c.password);
+    const ProcessResult asked = RunOnTerminal(kCli, {"--format", "tsv", db.Path()}, {{"ISC_USER", c.user}},
+                                              "Password for " + c.user + ": ", c.password);
     EXPECT_EQ(asked.status, 1) << asked.out;
     EXPECT_NE(asked.out.find("CUST\tCUST_GEN\t8\t7"), std::string::npos) << asked.out;
     EXPECT_EQ(asked.out.find(c.password), std::string::npos) << "the typed password was echoed";

@@ -56,8 +56,8 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     return {run.status, run.out, run.err};
 }
 
-ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
-                            const Environment& env, const std::string& answerAfter, const std::string& answer)
+ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args, const Environment& env,
+                            const std::string& answerAfter, const std::string& answer)
 {
     std::vector<std::string> argvItems = {program};
     argvItems.insert(argvItems.end(), args.begin(), args.end());

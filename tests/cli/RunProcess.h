@@ -22,8 +22,7 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
 // Runs `program` on a new pseudo-terminal (stdin, stdout and stderr, and the
 // controlling terminal). When `answerAfter` shows up in the output, `answer`
 // and a line end are typed. `out` holds what the terminal showed.
-ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args,
-                            const Environment& env, const std::string& answerAfter = "",
-                            const std::string& answer = "");
+ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args, const Environment& env,
+                            const std::string& answerAfter = "", const std::string& answer = "");
 
 } // namespace brenka::test

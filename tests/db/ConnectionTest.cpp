@@ -67,8 +67,8 @@ TEST_F(ConnectionTest, RefusesBadSettingsWithClearErrors)
         {"missing file", WithValue(db.Params(), "Database", db.Path() + ".missing"), "IB", -902},
         // Without a server the file is still opened by the server, which
         // checks the password.
-        {"no server, wrong password",
-         WithValue(WithValue(db.Params(), "Server", ""), "Password", "not-the-password"), "IB", -902},
+        {"no server, wrong password", WithValue(WithValue(db.Params(), "Server", ""), "Password", "not-the-password"),
+         "IB", -902},
         {"unknown driver", db.Params(), "PG", 0},
         {"unknown driver id line", WithValue(db.Params(), "DriverID", "ODBC"), "IB", 0},
         {"bad dialect", WithValue(db.Params(), "SQLDialect", "1; x"), "IB", 0},

@@ -102,17 +102,16 @@ TEST(QueryRange, BigintOutsideThirtyTwoBitsIsAnError)
 
 TEST_F(QueryTest, ReadsTextByColumnNameAndStepsThroughRows)
 {
-    db.Execute({"create table T (ID integer, NAME varchar(20), CODE char(5))",
-                "insert into T values (1, 'one', 'a')", "insert into T values (2, null, null)",
-                "insert into T values (3, 'thr' || 'ee', 'ccccc')"});
+    db.Execute({"create table T (ID integer, NAME varchar(20), CODE char(5))", "insert into T values (1, 'one', 'a')",
+                "insert into T values (2, null, null)", "insert into T values (3, 'thr' || 'ee', 'ccccc')"});
     Session s(db);
     Query q(s.connection, s.transaction);
     q.SQL = {"select ID, NAME, CODE", "from T", "order by ID"}; // lines joined by line breaks
     q.Open();
     std::vector<std::string> seen;
     while (!q.Eof()) {
-        seen.push_back(q.FieldByNameAsString("id") + "|" + q.FieldByNameAsString("NAME") + "|"
-                       + q.FieldByNameAsString("Code"));
+        seen.push_back(q.FieldByNameAsString("id") + "|" + q.FieldByNameAsString("NAME") + "|" +
+                       q.FieldByNameAsString("Code"));
         q.Next();
     }
     // CHAR loses its padding.

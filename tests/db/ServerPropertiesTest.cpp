@@ -15,8 +15,7 @@ protected:
     void SetUp() override { DatabaseLayerStartup(); }
     void TearDown() override { DatabaseLayerShutdown(); }
 
-    static void Attach(ServerProperties& sp, TProtocol protocol, const std::string& server,
-                       const std::string& password)
+    static void Attach(ServerProperties& sp, TProtocol protocol, const std::string& server, const std::string& password)
     {
         sp.Params = {"user_name=" + test::ServerCredentials().user, "password=" + password};
         sp.Protocol = protocol;
@@ -30,8 +29,8 @@ protected:
 
 TEST_F(ServerPropertiesTest, FetchesTheVersionWithGoodCredentials)
 {
-    for (const auto& [protocol, server] : {std::pair{TProtocol::TCP, std::string("localhost")},
-                                           std::pair{TProtocol::Local, std::string()}}) {
+    for (const auto& [protocol, server] :
+         {std::pair{TProtocol::TCP, std::string("localhost")}, std::pair{TProtocol::Local, std::string()}}) {
         ServerProperties sp;
         Attach(sp, protocol, server, test::ServerCredentials().password);
         EXPECT_TRUE(sp.Active());
@@ -45,8 +44,8 @@ TEST_F(ServerPropertiesTest, BadCredentialsGiveTheServersSqlCode)
 {
     // The local services manager is the server's too: the password is
     // checked, never skipped by an in-process engine.
-    for (const auto& [protocol, server] : {std::pair{TProtocol::TCP, std::string("localhost")},
-                                           std::pair{TProtocol::Local, std::string()}}) {
+    for (const auto& [protocol, server] :
+         {std::pair{TProtocol::TCP, std::string("localhost")}, std::pair{TProtocol::Local, std::string()}}) {
         ServerProperties sp;
         try {
             Attach(sp, protocol, server, "not-the-password");

@@ -22,8 +22,14 @@ std::string Numbered(char prefix, int n)
 
 } // namespace
 
-std::string LaggingTable(int n) { return Numbered('T', n); }
-std::string LaggingGenerator(int n) { return Numbered('G', n); }
+std::string LaggingTable(int n)
+{
+    return Numbered('T', n);
+}
+std::string LaggingGenerator(int n)
+{
+    return Numbered('G', n);
+}
 
 std::string LaggingRow(int n)
 {
@@ -35,12 +41,11 @@ std::vector<std::string> LaggingSchema()
     std::vector<std::string> sql = KeldaSchema();
     for (int n = 1; n <= kLaggingTables; ++n) {
         const std::string table = LaggingTable(n), generator = LaggingGenerator(n);
-        sql.insert(sql.end(), {"CREATE TABLE " + table + " (ID INTEGER NOT NULL PRIMARY KEY)",
-                               "CREATE GENERATOR " + generator,
-                               "SET GENERATOR " + generator + " TO " + std::to_string(n),
-                               "INSERT INTO " + table + " VALUES (5)",
-                               "INSERT INTO " + table + " VALUES (" + std::to_string(1000 + n) + ")",
-                               "INSERT INTO SYNCTABLEID VALUES ('" + table + "', '" + generator + "', 'Y')"});
+        sql.insert(sql.end(),
+                   {"CREATE TABLE " + table + " (ID INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR " + generator,
+                    "SET GENERATOR " + generator + " TO " + std::to_string(n), "INSERT INTO " + table + " VALUES (5)",
+                    "INSERT INTO " + table + " VALUES (" + std::to_string(1000 + n) + ")",
+                    "INSERT INTO SYNCTABLEID VALUES ('" + table + "', '" + generator + "', 'Y')"});
     }
     return sql;
 }

@@ -19,7 +19,10 @@ BoundedResult Scan(const std::string& location, const std::function<void(pid_t)>
     return RunBounded(kCli, {"--adjust", "--format", "tsv", location}, options);
 }
 
-std::string Gen(int n) { return "GEN " + LaggingGenerator(n); }
+std::string Gen(int n)
+{
+    return "GEN " + LaggingGenerator(n);
+}
 
 } // namespace
 

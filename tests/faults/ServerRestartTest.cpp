@@ -14,7 +14,10 @@ namespace {
 
 const std::string kScripts = BRENKA_SCRIPTS_DIR;
 
-int RunScript(const std::string& name) { return std::system(("bash '" + kScripts + "/" + name + "'").c_str()); }
+int RunScript(const std::string& name)
+{
+    return std::system(("bash '" + kScripts + "/" + name + "'").c_str());
+}
 
 // Starts the server again when the test ends, however it ends. The script
 // waits 10 s for the port, which a busy machine can overrun: it is asked

@@ -17,8 +17,7 @@ namespace {
 
 using brenka::Exception;
 
-template <typename E>
-std::exception_ptr Raised(E error)
+template <typename E> std::exception_ptr Raised(E error)
 {
     return std::make_exception_ptr(std::move(error));
 }
@@ -52,8 +51,8 @@ private slots:
         QTest::newRow("plain error") << Raised(Exception("Table missing")) << "Table missing";
         QTest::newRow("database error") << Raised(brenka::InterBaseError("I/O error", -902)) << "I/O error";
         QTest::newRow("one inner error") << Wrapping("Cannot open", Raised(Exception("I/O error"))) << "I/O error";
-        QTest::newRow("three levels")
-            << Wrapping("outer", Wrapping("middle", Raised(Exception("innermost")))) << "innermost";
+        QTest::newRow("three levels") << Wrapping("outer", Wrapping("middle", Raised(Exception("innermost"))))
+                                      << "innermost";
         QTest::newRow("innermost empty: the error's own")
             << Wrapping("outer", Wrapping("middle", Raised(Exception("")))) << "outer";
         QTest::newRow("inner error of unknown kind") << Wrapping("outer", Raised(42)) << "outer";
@@ -74,20 +73,32 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("shown");
 
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("letter") << "Table missing" << "Table missing.";
-        QTest::newRow("digit") << "code 335544344" << "code 335544344.";
-        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("empty") << ""
+                               << "";
+        QTest::newRow("letter") << "Table missing"
+                                << "Table missing.";
+        QTest::newRow("digit") << "code 335544344"
+                               << "code 335544344.";
+        QTest::newRow("full stop") << "Done."
+                                   << "Done.";
         QTest::newRow("CR LF") << "invalid:\r\nPassword cannot be blank.\r\n"
                                << "invalid:\r\nPassword cannot be blank.\r\n";
-        QTest::newRow("line feed") << "line\n" << "line\n";
-        QTest::newRow("blank") << "text " << "text ";
-        QTest::newRow("tab") << "text\t" << "text\t";
-        QTest::newRow("'!' (33)") << "Stop!" << "Stop!";
-        QTest::newRow("')' (41)") << "(see log)" << "(see log)";
-        QTest::newRow("'-' (45)") << "value -" << "value -";
-        QTest::newRow("'/' (47)") << "path /" << "path /.";
-        QTest::newRow("'?' (63)") << "Why?" << "Why?.";
+        QTest::newRow("line feed") << "line\n"
+                                   << "line\n";
+        QTest::newRow("blank") << "text "
+                               << "text ";
+        QTest::newRow("tab") << "text\t"
+                             << "text\t";
+        QTest::newRow("'!' (33)") << "Stop!"
+                                  << "Stop!";
+        QTest::newRow("')' (41)") << "(see log)"
+                                  << "(see log)";
+        QTest::newRow("'-' (45)") << "value -"
+                                  << "value -";
+        QTest::newRow("'/' (47)") << "path /"
+                                  << "path /.";
+        QTest::newRow("'?' (63)") << "Why?"
+                                  << "Why?.";
         QTest::newRow("non-ASCII letter") << QString::fromUtf8("Straße") << QString::fromUtf8("Straße.");
     }
     void fullStopRule()
@@ -102,12 +113,18 @@ private slots:
         QTest::addColumn<QString>("programFile");
         QTest::addColumn<QString>("title");
 
-        QTest::newRow("installed") << "/usr/local/bin/brenka" << "brenka";
-        QTest::newRow("first letter kept") << "/opt/Brenka.exe" << "Brenka";
-        QTest::newRow("cut at the first full stop") << "/opt/BRENKA.V2.BIN" << "Brenka";
-        QTest::newRow("full stop in a folder") << "/opt/tools.d/MyTool" << "Mytool";
-        QTest::newRow("no folder") << "brenka" << "brenka";
-        QTest::newRow("starts with a full stop") << "/opt/.hidden" << "";
+        QTest::newRow("installed") << "/usr/local/bin/brenka"
+                                   << "brenka";
+        QTest::newRow("first letter kept") << "/opt/Brenka.exe"
+                                           << "Brenka";
+        QTest::newRow("cut at the first full stop") << "/opt/BRENKA.V2.BIN"
+                                                    << "Brenka";
+        QTest::newRow("full stop in a folder") << "/opt/tools.d/MyTool"
+                                               << "Mytool";
+        QTest::newRow("no folder") << "brenka"
+                                   << "brenka";
+        QTest::newRow("starts with a full stop") << "/opt/.hidden"
+                                                 << "";
         QTest::newRow("non-ASCII") << QString::fromUtf8("/opt/ÄRGER") << QString::fromUtf8("Ärger");
     }
     void titleRule()

@@ -79,18 +79,42 @@ private slots:
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QRect>("geometry"); // an empty size: the caption sizes it
 
-        QTest::newRow("Panel1") << "Panel1" << "QWidget" << "frmMain" << QRect(0, 0, 602, 249);
-        QTest::newRow("lblPath") << "lblPath" << "QLabel" << "Panel1" << QRect(16, 22, 0, 0);
-        QTest::newRow("edtPath") << "edtPath" << "QLineEdit" << "Panel1" << QRect(16, 41, 257, 21);
-        QTest::newRow("lblUserName") << "lblUserName" << "QLabel" << "Panel1" << QRect(16, 70, 0, 0);
-        QTest::newRow("edtUserName") << "edtUserName" << "QLineEdit" << "Panel1" << QRect(16, 89, 257, 21);
-        QTest::newRow("lblPassword") << "lblPassword" << "QLabel" << "Panel1" << QRect(16, 116, 0, 0);
-        QTest::newRow("edtPassword") << "edtPassword" << "QLineEdit" << "Panel1" << QRect(16, 135, 257, 21);
-        QTest::newRow("Panel2") << "Panel2" << "QWidget" << "frmMain" << QRect(0, 249, 602, 337);
-        QTest::newRow("lvData") << "lvData" << "QTableWidget" << "Panel2" << QRect(0, 0, 602, 296);
-        QTest::newRow("Panel3") << "Panel3" << "QWidget" << "Panel2" << QRect(0, 296, 602, 41);
-        QTest::newRow("Button2") << "Button2" << "QPushButton" << "Panel3" << QRect(16, 8, 75, 25);
-        QTest::newRow("CheckBox1") << "CheckBox1" << "QCheckBox" << "Panel3" << QRect(112, 12, 185, 17);
+        QTest::newRow("Panel1") << "Panel1"
+                                << "QWidget"
+                                << "frmMain" << QRect(0, 0, 602, 249);
+        QTest::newRow("lblPath") << "lblPath"
+                                 << "QLabel"
+                                 << "Panel1" << QRect(16, 22, 0, 0);
+        QTest::newRow("edtPath") << "edtPath"
+                                 << "QLineEdit"
+                                 << "Panel1" << QRect(16, 41, 257, 21);
+        QTest::newRow("lblUserName") << "lblUserName"
+                                     << "QLabel"
+                                     << "Panel1" << QRect(16, 70, 0, 0);
+        QTest::newRow("edtUserName") << "edtUserName"
+                                     << "QLineEdit"
+                                     << "Panel1" << QRect(16, 89, 257, 21);
+        QTest::newRow("lblPassword") << "lblPassword"
+                                     << "QLabel"
+                                     << "Panel1" << QRect(16, 116, 0, 0);
+        QTest::newRow("edtPassword") << "edtPassword"
+                                     << "QLineEdit"
+                                     << "Panel1" << QRect(16, 135, 257, 21);
+        QTest::newRow("Panel2") << "Panel2"
+                                << "QWidget"
+                                << "frmMain" << QRect(0, 249, 602, 337);
+        QTest::newRow("lvData") << "lvData"
+                                << "QTableWidget"
+                                << "Panel2" << QRect(0, 0, 602, 296);
+        QTest::newRow("Panel3") << "Panel3"
+                                << "QWidget"
+                                << "Panel2" << QRect(0, 296, 602, 41);
+        QTest::newRow("Button2") << "Button2"
+                                 << "QPushButton"
+                                 << "Panel3" << QRect(16, 8, 75, 25);
+        QTest::newRow("CheckBox1") << "CheckBox1"
+                                   << "QCheckBox"
+                                   << "Panel3" << QRect(112, 12, 185, 17);
     }
     void controlsInTheirPlaces()
     {
@@ -264,8 +288,8 @@ private slots:
             if (!box)
                 return;
             poll.stop();
-            seen = Seen{box->icon(), box->standardButtons(), box->parentWidget(), box->windowTitle(),
-                        box->textFormat(), box->text()};
+            seen = Seen{box->icon(),        box->standardButtons(), box->parentWidget(),
+                        box->windowTitle(), box->textFormat(),      box->text()};
             box->button(QMessageBox::Ok)->click();
         });
         poll.start(10);

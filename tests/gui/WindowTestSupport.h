@@ -14,8 +14,7 @@
 namespace brenka::test {
 
 // The window's control named name; raises when there is none of that kind.
-template <typename T>
-T& Control(const QWidget& window, const char* name)
+template <typename T> T& Control(const QWidget& window, const char* name)
 {
     T* control = window.findChild<T*>(QString::fromLatin1(name));
     if (!control)

@@ -9,7 +9,7 @@
 namespace brenka::test {
 
 struct ChildResult {
-    int exitCode = -1; // -1 when it did not exit normally
+    int exitCode = -1;  // -1 when it did not exit normally
     std::string output; // its standard output
 };
 

@@ -30,13 +30,12 @@ class LocalServerProbe : public ::testing::Test {
 protected:
     // Runs the helper; Extra comes on top of a base environment with no
     // display, the default lock directory and the given credentials.
-    static std::string Run(const std::vector<std::string>& args, const std::string& user,
-                           const std::string& password, const Env& extra = {})
+    static std::string Run(const std::vector<std::string>& args, const std::string& user, const std::string& password,
+                           const Env& extra = {})
     {
-        Env env{{"DISPLAY", std::nullopt},          {"FIREBIRD_LOCK", std::nullopt},
-                {"ISC_USER", std::nullopt},         {"ISC_PASSWORD", std::nullopt},
-                {"BRENKA_TEST_UNREGISTER", std::nullopt},
-                {"BRENKA_TEST_USER", user},         {"BRENKA_TEST_PASSWORD", password}};
+        Env env{{"DISPLAY", std::nullopt},         {"FIREBIRD_LOCK", std::nullopt},          {"ISC_USER", std::nullopt},
+                {"ISC_PASSWORD", std::nullopt},    {"BRENKA_TEST_UNREGISTER", std::nullopt}, {"BRENKA_TEST_USER", user},
+                {"BRENKA_TEST_PASSWORD", password}};
         for (const auto& [name, value] : extra)
             env[name] = value;
         const test::ChildResult r = test::RunChild(BRENKA_PROBE_CHILD, args, env);

@@ -38,7 +38,10 @@ struct ResolveCase {
     TProtocol protocol;
 };
 
-void PrintTo(const ResolveCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ResolveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ResolveTable : public ::testing::TestWithParam<ResolveCase> {};
 

@@ -33,15 +33,22 @@ std::string Env(const char* name)
 const char* ProtocolName(brenka::TProtocol p)
 {
     switch (p) {
-    case brenka::TProtocol::TCP: return "TCP";
-    case brenka::TProtocol::SPX: return "SPX";
-    case brenka::TProtocol::NamedPipe: return "NamedPipe";
-    case brenka::TProtocol::Local: return "Local";
+    case brenka::TProtocol::TCP:
+        return "TCP";
+    case brenka::TProtocol::SPX:
+        return "SPX";
+    case brenka::TProtocol::NamedPipe:
+        return "NamedPipe";
+    case brenka::TProtocol::Local:
+        return "Local";
     }
     return "?";
 }
 
-std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string FirstLine(const std::string& text)
+{
+    return text.substr(0, text.find('\n'));
+}
 
 int Run(const std::string& mode, const std::string& location)
 {

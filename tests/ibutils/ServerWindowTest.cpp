@@ -44,8 +44,7 @@ private:
     std::optional<std::string> old_;
 };
 
-template <typename F>
-std::chrono::milliseconds TimeOf(F&& f)
+template <typename F> std::chrono::milliseconds TimeOf(F&& f)
 {
     const auto start = std::chrono::steady_clock::now();
     f();

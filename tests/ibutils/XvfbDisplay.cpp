@@ -112,9 +112,15 @@ WindowMaker::WindowMaker(const std::string& display) : c_(xcb_connect(display.c_
     screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
 }
 
-WindowMaker::~WindowMaker() { xcb_disconnect(c_); }
+WindowMaker::~WindowMaker()
+{
+    xcb_disconnect(c_);
+}
 
-xcb_window_t WindowMaker::Root() const { return screen_->root; }
+xcb_window_t WindowMaker::Root() const
+{
+    return screen_->root;
+}
 
 xcb_window_t WindowMaker::Create(xcb_window_t parent, bool mapped)
 {

@@ -38,8 +38,8 @@ public:
     xcb_window_t Create(xcb_window_t parent, bool mapped = false);
     // WM_CLASS: "instance\0class\0".
     void SetClass(xcb_window_t window, const std::string& instance, const std::string& windowClass);
-    void SetName(xcb_window_t window, const std::string& title);     // WM_NAME, STRING
-    void SetNetName(xcb_window_t window, const std::string& title);  // _NET_WM_NAME, UTF8_STRING
+    void SetName(xcb_window_t window, const std::string& title);    // WM_NAME, STRING
+    void SetNetName(xcb_window_t window, const std::string& title); // _NET_WM_NAME, UTF8_STRING
     // Waits until the server has carried out every request sent so far.
     void Sync();
 

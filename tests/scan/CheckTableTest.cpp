@@ -24,8 +24,8 @@ protected:
     static void SetUpTestSuite()
     {
         db_ = std::make_unique<TempDatabase>();
-        db_->Execute({"CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR G",
-                      "CREATE GENERATOR OTHER_GEN"});
+        db_->Execute(
+            {"CREATE TABLE T (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR G", "CREATE GENERATOR OTHER_GEN"});
     }
     static void TearDownTestSuite() { db_.reset(); }
 
@@ -74,8 +74,7 @@ TEST_F(CheckTableTest, ComparesTheGeneratorWithTheHighestKey)
         {"signed: -5 below 3", {-7, 3}, -5, true, Row{"T", "G", "3", "-5"}, 3},
         {"signed: 3 above -5", {-9, -5}, 3, true, std::nullopt, 3},
         // (The parser takes no -2147483648 literal in dialect 1.)
-        {"32-bit extremes", {2147483647}, -2147483647, false, Row{"T", "G", "2147483647", "-2147483647"},
-         -2147483647},
+        {"32-bit extremes", {2147483647}, -2147483647, false, Row{"T", "G", "2147483647", "-2147483647"}, -2147483647},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -15,23 +15,22 @@
 namespace brenka::test {
 namespace {
 
-const std::string kCatalogQuery =
-    "select\n"
-    "I1.rdb$relation_name TABLENAME,\n"
-    "S1.rdb$field_name FIELDNAME,\n"
-    "st.GENERATORNAME\n"
-    "from rdb$indices I1\n"
-    "join SYNCTABLEID st on I1.rdb$relation_name=st.tablename\n"
-    "left join rdb$relation_constraints C on I1.rdb$index_name=C.rdb$index_name\n"
-    "left join rdb$index_segments S1 on I1.rdb$index_name=S1.rdb$index_name\n"
-    "where\n"
-    "st.ENABLED='Y' and\n"
-    "st.GENERATORNAME<>''and\n"
-    "st.GENERATORNAME IS NOT NULL and\n"
-    "C.rdb$constraint_type='PRIMARY KEY'\n"
-    "order by\n"
-    "1,\n"
-    "2";
+const std::string kCatalogQuery = "select\n"
+                                  "I1.rdb$relation_name TABLENAME,\n"
+                                  "S1.rdb$field_name FIELDNAME,\n"
+                                  "st.GENERATORNAME\n"
+                                  "from rdb$indices I1\n"
+                                  "join SYNCTABLEID st on I1.rdb$relation_name=st.tablename\n"
+                                  "left join rdb$relation_constraints C on I1.rdb$index_name=C.rdb$index_name\n"
+                                  "left join rdb$index_segments S1 on I1.rdb$index_name=S1.rdb$index_name\n"
+                                  "where\n"
+                                  "st.ENABLED='Y' and\n"
+                                  "st.GENERATORNAME<>''and\n"
+                                  "st.GENERATORNAME IS NOT NULL and\n"
+                                  "C.rdb$constraint_type='PRIMARY KEY'\n"
+                                  "order by\n"
+                                  "1,\n"
+                                  "2";
 
 // A scan as the window runs it: one connection and one transaction object
 // for every run, settings typed into the front end.
@@ -70,30 +69,37 @@ TEST(ScanRun, ListsFixedAndSyncTablesAndSetsWhenAsked)
     TempDatabase db;
     std::vector<std::string> sql = KeldaSchema();
     sql.insert(sql.end(), {
-        "CREATE TABLE AB (A INTEGER NOT NULL, B INTEGER NOT NULL, PRIMARY KEY (A, B))",
-        "CREATE TABLE CUST (CUSTNO INTEGER NOT NULL PRIMARY KEY)",
-        "CREATE TABLE OFFT (OFFNO INTEGER NOT NULL PRIMARY KEY)",
-        "CREATE TABLE NOPK (NOPKNO INTEGER NOT NULL)",
-        "CREATE GENERATOR AB_GEN", "CREATE GENERATOR CUST_GEN", "CREATE GENERATOR OFF_GEN",
-        "CREATE GENERATOR NOPK_GEN",
-        "INSERT INTO JEDTL VALUES (120)", "SET GENERATOR JEDTLNO_GENERATOR TO 100",
-        "INSERT INTO AB VALUES (10, 1)", "INSERT INTO AB VALUES (1, 20)", "SET GENERATOR AB_GEN TO 5",
-        "INSERT INTO CUST VALUES (8)", "SET GENERATOR CUST_GEN TO 7",
-        "INSERT INTO OFFT VALUES (99)", "INSERT INTO NOPK VALUES (99)",
-        // The fixed table again, with the same key and generator.
-        "INSERT INTO SYNCTABLEID VALUES ('JEDTL', 'JEDTLNO_GENERATOR', 'Y')",
-        "INSERT INTO SYNCTABLEID VALUES ('AB', 'AB_GEN', 'Y')",
-        "INSERT INTO SYNCTABLEID VALUES ('CUST', ' cust_gen ', 'Y')",
-        // None of these yields a descriptor.
-        "INSERT INTO SYNCTABLEID VALUES ('OFFT', 'OFF_GEN', 'N')",
-        "INSERT INTO SYNCTABLEID VALUES ('OFFT', 'OFF_GEN', 'y')",
-        "INSERT INTO SYNCTABLEID VALUES ('OFFT', 'OFF_GEN', NULL)",
-        "INSERT INTO SYNCTABLEID VALUES ('OFFT', '', 'Y')",
-        "INSERT INTO SYNCTABLEID VALUES ('OFFT', NULL, 'Y')",
-        "INSERT INTO SYNCTABLEID VALUES ('offt', 'OFF_GEN', 'Y')",
-        "INSERT INTO SYNCTABLEID VALUES ('NOPK', 'NOPK_GEN', 'Y')",
-        "INSERT INTO SYNCTABLEID VALUES ('GONE', 'NOPK_GEN', 'Y')",
-    });
+                              "CREATE TABLE AB (A INTEGER NOT NULL, B INTEGER NOT NULL, PRIMARY KEY (A, B))",
+                              "CREATE TABLE CUST (CUSTNO INTEGER NOT NULL PRIMARY KEY)",
+                              "CREATE TABLE OFFT (OFFNO INTEGER NOT NULL PRIMARY KEY)",
+                              "CREATE TABLE NOPK (NOPKNO INTEGER NOT NULL)",
+                              "CREATE GENERATOR AB_GEN",
+                              "CREATE GENERATOR CUST_GEN",
+                              "CREATE GENERATOR OFF_GEN",
+                              "CREATE GENERATOR NOPK_GEN",
+                              "INSERT INTO JEDTL VALUES (120)",
+                              "SET GENERATOR JEDTLNO_GENERATOR TO 100",
+                              "INSERT INTO AB VALUES (10, 1)",
+                              "INSERT INTO AB VALUES (1, 20)",
+                              "SET GENERATOR AB_GEN TO 5",
+                              "INSERT INTO CUST VALUES (8)",
+                              "SET GENERATOR CUST_GEN TO 7",
+                              "INSERT INTO OFFT VALUES (99)",
+                              "INSERT INTO NOPK VALUES (99)",
+                              // The fixed table again, with the same key and generator.
+                              "INSERT INTO SYNCTABLEID VALUES ('JEDTL', 'JEDTLNO_GENERATOR', 'Y')",
+                              "INSERT INTO SYNCTABLEID VALUES ('AB', 'AB_GEN', 'Y')",
+                              "INSERT INTO SYNCTABLEID VALUES ('CUST', ' cust_gen ', 'Y')",
+                              // None of these yields a descriptor.
+                              "INSERT INTO SYNCTABLEID VALUES ('OFFT', 'OFF_GEN', 'N')",
+                              "INSERT INTO SYNCTABLEID VALUES ('OFFT', 'OFF_GEN', 'y')",
+                              "INSERT INTO SYNCTABLEID VALUES ('OFFT', 'OFF_GEN', NULL)",
+                              "INSERT INTO SYNCTABLEID VALUES ('OFFT', '', 'Y')",
+                              "INSERT INTO SYNCTABLEID VALUES ('OFFT', NULL, 'Y')",
+                              "INSERT INTO SYNCTABLEID VALUES ('offt', 'OFF_GEN', 'Y')",
+                              "INSERT INTO SYNCTABLEID VALUES ('NOPK', 'NOPK_GEN', 'Y')",
+                              "INSERT INTO SYNCTABLEID VALUES ('GONE', 'NOPK_GEN', 'Y')",
+                          });
     db.Execute(sql);
 
     const Row jedtl{"JEDTL", "JEDTLNO_GENERATOR", "120", "100"};
@@ -104,13 +110,19 @@ TEST(ScanRun, ListsFixedAndSyncTablesAndSetsWhenAsked)
         int jedtl, ab, cust;
     };
     const Step steps[] = {
-        {"listing", false,
+        {"listing",
+         false,
          {jedtl, {"AB", "AB_GEN", "10", "5"}, {"AB", "AB_GEN", "20", "5"}, {"CUST", "CUST_GEN", "8", "7"}, jedtl},
-         100, 5, 7},
+         100,
+         5,
+         7},
         // The first check of a generator sets it; the later one reads that.
-        {"adjusting", true,
+        {"adjusting",
+         true,
          {jedtl, {"AB", "AB_GEN", "10", "5"}, {"AB", "AB_GEN", "20", "10"}, {"CUST", "CUST_GEN", "8", "7"}},
-         120, 20, 8},
+         120,
+         20,
+         8},
         {"after adjusting", false, {}, 120, 20, 8},
     };
 
@@ -167,21 +179,29 @@ TEST(ScanRun, StopsAtTheFirstFailingTable)
     const Row expHistory{"SYNCEXPHISTORY", "SYNCEXPHISTORYNO_GEN", "9", "0"};
     const Case cases[] = {
         {"missing fixed table", "SYNCDELETELOG", "", "", "SELECT MAX(SYNCDELETELOGNO) FROM SYNCDELETELOG", {jedtl}},
-        {"missing generator", "", "SYNCDELETELOGNO_GEN", "",
-         "SELECT GEN_ID(SYNCDELETELOGNO_GEN, 0) FROM rdb$database", {jedtl}},
-        {"name that is no identifier", "", "",
-         "INSERT INTO SYNCTABLEID VALUES ('CUST', 'C_GEN,1)FROM RDB$DATABASE--', 'Y')", "", {jedtl, expHistory}},
+        {"missing generator",
+         "",
+         "SYNCDELETELOGNO_GEN",
+         "",
+         "SELECT GEN_ID(SYNCDELETELOGNO_GEN, 0) FROM rdb$database",
+         {jedtl}},
+        {"name that is no identifier",
+         "",
+         "",
+         "INSERT INTO SYNCTABLEID VALUES ('CUST', 'C_GEN,1)FROM RDB$DATABASE--', 'Y')",
+         "",
+         {jedtl, expHistory}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempDatabase db;
         std::vector<std::string> sql = KeldaSchema(c.withoutTable, c.withoutGenerator);
-        sql.insert(sql.end(), {"CREATE TABLE CUST (CUSTNO INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR C_GEN",
-                               "CREATE TABLE ZLATE (ZLATENO INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR ZLATE_GEN",
-                               "INSERT INTO CUST VALUES (5)", "SET GENERATOR C_GEN TO 2", "INSERT INTO ZLATE VALUES (5)",
-                               "INSERT INTO SYNCTABLEID VALUES ('ZLATE', 'ZLATE_GEN', 'Y')",
-                               "INSERT INTO JEDTL VALUES (120)", "SET GENERATOR JEDTLNO_GENERATOR TO 100",
-                               "INSERT INTO SYNCEXPHISTORY VALUES (9)"});
+        sql.insert(sql.end(),
+                   {"CREATE TABLE CUST (CUSTNO INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR C_GEN",
+                    "CREATE TABLE ZLATE (ZLATENO INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR ZLATE_GEN",
+                    "INSERT INTO CUST VALUES (5)", "SET GENERATOR C_GEN TO 2", "INSERT INTO ZLATE VALUES (5)",
+                    "INSERT INTO SYNCTABLEID VALUES ('ZLATE', 'ZLATE_GEN', 'Y')", "INSERT INTO JEDTL VALUES (120)",
+                    "SET GENERATOR JEDTLNO_GENERATOR TO 100", "INSERT INTO SYNCEXPHISTORY VALUES (9)"});
         if (!c.syncRow.empty())
             sql.push_back(c.syncRow);
         db.Execute(sql);

@@ -48,12 +48,10 @@ struct TestFrontEnd : IScanFrontEnd {
         rows.clear();
         ++clears;
     }
-    void AddResultRow(const std::string& t, const std::string& g, const std::string& m,
-                      const std::string& v) override
+    void AddResultRow(const std::string& t, const std::string& g, const std::string& m, const std::string& v) override
     {
         rows.push_back({t, g, m, v});
     }
 };
-
 
 } // namespace brenka::test

@@ -26,7 +26,7 @@ TEST(ValidateSettings, NamesEveryBlankSettingInOneMessage)
         {" \t", "SYSDBA", "pw", header + path},
         {"db", " \r\n", "pw", header + user},
         {"", "SYSDBA", "", header + path + pass},
-        {"db", "SYSDBA", " ", ""},     // a password of blanks is given
+        {"db", "SYSDBA", " ", ""}, // a password of blanks is given
         {" db ", " u ", "pw", ""},
     };
     for (const Case& c : cases) {
@@ -92,9 +92,8 @@ TEST(ConfigureConnection, WritesTheSevenLinesInOrder)
         EXPECT_EQ(connection.DriverName, "IB");
         EXPECT_FALSE(connection.LoginPrompt);
         const std::vector<std::string> expected = {
-            "Database=" + c.database, "RoleName=KELDA_USER", "User_Name=sysdba",
-            "Password= pass word ",  "SQLDialect=1",        "DriverID=IB",
-            "Server=" + c.server,
+            "Database=" + c.database, "RoleName=KELDA_USER", "User_Name=sysdba",   "Password= pass word ",
+            "SQLDialect=1",           "DriverID=IB",         "Server=" + c.server,
         };
         EXPECT_EQ(connection.Params, expected) << c.location;
     }

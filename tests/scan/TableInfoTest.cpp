@@ -22,11 +22,11 @@ TEST(TableInfo, NormalisesEachNameAndKeepsTheConstructorsOrder)
         {"jedtl", "JEDTL"},
         {"  Sync_Log$1 \t", "SYNC_LOG$1"},
         {"\x01\x1f name \r\n", "NAME"},
-        {"a b", "A B"},                       // inside blanks stay
-        {"\xc3\xa4rger", "\xc3\xa4RGER"},     // a lower-case non-ASCII letter is left alone
-        {" \t\n", ""},                        // only blanks and controls
+        {"a b", "A B"},                   // inside blanks stay
+        {"\xc3\xa4rger", "\xc3\xa4RGER"}, // a lower-case non-ASCII letter is left alone
+        {" \t\n", ""},                    // only blanks and controls
         {"", ""},
-        {"\x7f", "\x7f"},                     // DEL is above 32
+        {"\x7f", "\x7f"}, // DEL is above 32
     };
     for (const Case& c : cases) {
         const TBrenkaTableInfo info(c.in, "f_" + c.in, "g_" + c.in);
@@ -44,8 +44,8 @@ TEST(PlainIdentifier, AcceptsOnlyALetterThenLettersDigitsUnderscoreDollar)
 {
     for (const char* good : {"A", "JEDTL", "RDB$DATABASE", "GEN_1", "X9$_"})
         EXPECT_TRUE(IsPlainIdentifier(good)) << good;
-    for (const char* bad : {"", "1A", "_A", "$A", "A B", "A'B", "A\"B", "A(B", "A)B", "A,B", "A;B", "A-B",
-                            "a", "A\tB", "\xc3\x84"})
+    for (const char* bad :
+         {"", "1A", "_A", "$A", "A B", "A'B", "A\"B", "A(B", "A)B", "A,B", "A;B", "A-B", "a", "A\tB", "\xc3\x84"})
         EXPECT_FALSE(IsPlainIdentifier(bad)) << bad;
 }
 
@@ -86,7 +86,8 @@ TEST(CheckTable, RefusesANameThatIsNoPlainIdentifierBeforeTouchingTheDatabase)
         std::string table, field, generator, message;
     };
     const Case cases[] = {
-        {"ORDER LINE", "ID", "GEN", "Cannot check table \"ORDER LINE\": its table name \"ORDER LINE\" is not a plain identifier."},
+        {"ORDER LINE", "ID", "GEN",
+         "Cannot check table \"ORDER LINE\": its table name \"ORDER LINE\" is not a plain identifier."},
         {"T", "I'D", "GEN", "Cannot check table \"T\": its key column name \"I'D\" is not a plain identifier."},
         {"T", "ID", "G(1)", "Cannot check table \"T\": its generator name \"G(1)\" is not a plain identifier."},
         {"T", "ID", "G, 1", "Cannot check table \"T\": its generator name \"G, 1\" is not a plain identifier."},

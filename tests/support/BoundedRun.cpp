@@ -95,8 +95,8 @@ BoundedResult RunBounded(const std::string& program, const std::vector<std::stri
 
     const auto started = std::chrono::steady_clock::now();
     pid_t pid = 0;
-    if (const int failed = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(),
-                                         envp.data()))
+    if (const int failed =
+            ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), envp.data()))
         throw std::runtime_error("Cannot start " + program + ": " + std::strerror(failed));
 
     BoundedResult result;

@@ -13,10 +13,10 @@
 namespace brenka::test {
 
 struct BoundedResult {
-    int status = -1;      // exit status; -1 when it did not exit normally
-    int signal = 0;       // the signal that ended it, if one did
-    bool hung = false;    // killed at the bound
-    double seconds = 0;   // how long it ran
+    int status = -1;    // exit status; -1 when it did not exit normally
+    int signal = 0;     // the signal that ended it, if one did
+    bool hung = false;  // killed at the bound
+    double seconds = 0; // how long it ran
     std::string out;
     std::string err;
 };

@@ -18,6 +18,9 @@ std::vector<std::string> KeldaSchema(const std::string& withoutTable, const std:
     return ddl;
 }
 
-void CreateProductSchema(const TempDatabase& database) { database.Execute(KeldaSchema()); }
+void CreateProductSchema(const TempDatabase& database)
+{
+    database.Execute(KeldaSchema());
+}
 
 } // namespace brenka::test

@@ -72,8 +72,8 @@ TempDatabase::TempDatabase(unsigned dialect) : dialect_(dialect)
     } catch (const std::exception& e) {
         std::filesystem::remove_all(folder_);
         throw std::runtime_error(std::string("Cannot create a test database on the local Firebird server "
-                                             "(is it running? scripts/start-firebird.sh starts it): ")
-                                 + e.what());
+                                             "(is it running? scripts/start-firebird.sh starts it): ") +
+                                 e.what());
     }
 }
 
@@ -93,8 +93,9 @@ TempDatabase::~TempDatabase()
 std::vector<std::string> TempDatabase::Params() const
 {
     const Credentials c = ServerCredentials();
-    return {"Database=" + path_, "User_Name=" + c.user, "Password=" + c.password,
-            "SQLDialect=" + std::to_string(dialect_), "DriverID=IB", "Server=localhost"};
+    return {
+        "Database=" + path_, "User_Name=" + c.user, "Password=" + c.password, "SQLDialect=" + std::to_string(dialect_),
+        "DriverID=IB",       "Server=localhost"};
 }
 
 void TempDatabase::Open(Connection& connection) const
