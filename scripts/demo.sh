@@ -5,7 +5,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-bash "$here/setup.sh"
+bash "$here/setup.sh" --programs
 . "$here/common.sh"
 brenka_load_credentials
 
