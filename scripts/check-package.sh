@@ -39,23 +39,26 @@ echo "Depends: $(field Depends)"
 echo "Suggests: $(field Suggests)"
 
 # The files: every one listed, and nothing else but man pages.
-mapfile -t held < <(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }')
-mapfile -t listed < <(grep -v -e '^#' -e '^$' "$BRENKA_ROOT/packaging/contents.txt")
-for file in "${listed[@]}"; do
-    printf '%s\n' "${held[@]}" | grep -qxF "$file" || fail "the package lacks $file"
+declare -A held=() listed=()
+while read -r file; do
+    held[$file]=1
+done < <(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }')
+while read -r file; do
+    listed[$file]=1
+done < <(grep -v -e '^#' -e '^$' "$BRENKA_ROOT/packaging/contents.txt")
+for file in "${!listed[@]}"; do
+    [ -n "${held[$file]:-}" ] || fail "the package lacks $file"
 done
 man_pages=()
-for file in "${held[@]}"; do
+for file in "${!held[@]}"; do
     if [[ $file == usr/share/man/* ]]; then
         man_pages+=("$file")
-    elif ! printf '%s\n' "${listed[@]}" | grep -qxF "$file"; then
+    elif [ -z "${listed[$file]:-}" ]; then
         fail "the package holds $file, which packaging/contents.txt does not list"
     fi
 done
 echo "Files: ${#held[@]}, of them man pages: ${#man_pages[@]}"
-for page in "${man_pages[@]}"; do
-    echo "  $page"
-done
+[ ${#man_pages[@]} -eq 0 ] || printf '  %s\n' "${man_pages[@]}" | sort
 
 # Each program, unpacked as dpkg would install it, runs. The window answers
 # --version without a display; it is started offscreen too, and must still
@@ -86,10 +89,14 @@ echo "Unpacked programs: brenka-cli --version, brenka --version, the window offs
 if ! command -v lintian >/dev/null; then
     fail "lintian is missing: run scripts/install-deps.sh tests"
 else
-    lintian_output=$(lintian "$deb" 2>&1) || true
+    # Exit status 2: errors found (--fail-on error); 1: lintian itself failed.
+    lintian_status=0
+    lintian_output=$(lintian --fail-on error "$deb" 2>&1) || lintian_status=$?
     echo "lintian:"
     sed 's/^/  /' <<<"$lintian_output"
-    if grep -q '^E:' <<<"$lintian_output"; then
+    if [ "$lintian_status" -eq 1 ]; then
+        fail "lintian could not check the package"
+    elif [ "$lintian_status" -ne 0 ] || grep -q '^E:' <<<"$lintian_output"; then
         fail "lintian reports errors"
     fi
 fi
