@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# The demo: sets up this machine (packages, build, local server), creates a
-# small KELDA database on the local server and scans it with brenka-cli.
-# Run it again at will: it starts from a fresh demo database each time.
+# The demo: sets up this machine for the two programs (their packages, their
+# build, the local server), creates a small KELDA database on the local
+# server and scans it with brenka-cli. The tests' packages and targets are
+# left to scripts/test.sh. Run it again at will: it builds only what changed
+# and starts from a fresh demo database each time.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
-bash "$here/setup.sh"
+bash "$here/setup.sh" --programs
 . "$here/common.sh"
 brenka_load_credentials
 

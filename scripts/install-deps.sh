@@ -1,14 +1,34 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the demo need, from Debian's
-# packages. Safe to run again: it installs only what is missing.
+# Installs what is missing from Debian's packages, by group:
+#   programs  building and running brenka and brenka-cli, and the local server
+#   package   making the Debian package (scripts/package.sh)
+#   tests     the tests, the fuzzers and the package check
+#   all       every group (what no argument means)
+# Safe to run again: it installs only what is missing.
 set -euo pipefail
 
-packages=(
-    firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
-    qt6-base-dev libxcb1-dev xvfb xauth
-    cmake ninja-build g++ pkg-config googletest libgtest-dev
-    clang libclang-rt-dev
+declare -A groups=(
+    [programs]="firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
+                qt6-base-dev libxcb1-dev cmake ninja-build g++ pkg-config"
+    [package]="dpkg-dev file"
+    [tests]="googletest libgtest-dev xvfb xauth clang libclang-rt-dev lintian"
 )
+
+wanted=("$@")
+[ ${#wanted[@]} -gt 0 ] || wanted=(all)
+packages=()
+for group in "${wanted[@]}"; do
+    if [ "$group" = all ]; then
+        # shellcheck disable=SC2206 # the lists are words
+        packages+=(${groups[programs]} ${groups[package]} ${groups[tests]})
+    elif [ -n "${groups[$group]:-}" ]; then
+        # shellcheck disable=SC2206
+        packages+=(${groups[$group]})
+    else
+        echo "Unknown group '$group': programs, package, tests or all." >&2
+        exit 64
+    fi
+done
 
 missing=()
 for p in "${packages[@]}"; do

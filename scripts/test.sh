@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, starts the local
-# server and runs every test, the fuzzers briefly and the sanitizer build.
-# Exits non-zero when any of them fails.
+# server and runs every test, makes and checks the Debian package, runs the
+# fuzzers briefly and the sanitizer build. Exits non-zero when any of them
+# fails.
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/common.sh"
@@ -9,6 +10,10 @@ here=$(dirname "$0")
 bash "$here/setup.sh"
 brenka_load_credentials
 ctest --test-dir "$BRENKA_BUILD" --output-on-failure -j 2 --timeout 600
+
+# The package, made from the build above and checked.
+bash "$here/package.sh"
+bash "$here/check-package.sh"
 
 # The parsers fuzzed for a short while, then the whole suite again under
 # AddressSanitizer and UndefinedBehaviorSanitizer.
