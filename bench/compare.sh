@@ -20,15 +20,15 @@
 #   N=300 BIG="2000000 3000000" RUNS=5 DELAY_MS=5 bash bench/compare.sh
 #
 # Settings: N (200), R (100), BIG (row counts of the big tables,
-# "1000000 2000000 3000000"), RUNS (7), RELAY_RUNS (RUNS), DELAY_MS (5),
+# "1000000 2000000 3000000"; empty for none), RUNS (5), RELAY_RUNS (RUNS), DELAY_MS (5),
 # LOCAL=0 or RELAY=0 to leave one setting out.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
 N=${N:-200}
 R=${R:-100}
-BIG=${BIG:-1000000 2000000 3000000}
-RUNS=${RUNS:-7}
+BIG=${BIG-1000000 2000000 3000000}
+RUNS=${RUNS:-5}
 RELAY_RUNS=${RELAY_RUNS:-$RUNS}
 DELAY_MS=${DELAY_MS:-5}
 LOCAL=${LOCAL:-1}
