@@ -161,8 +161,7 @@ bench_relay_stop() {
 # bench_relay_wait LOG LINES: waits until the relay has logged that many
 # finished connections (the client may exit before the relay sees the close).
 bench_relay_wait() {
-    local i
-    for i in $(seq 1 100); do
+    for _ in $(seq 1 100); do
         [ "$(wc -l <"$1")" -ge "$2" ] && return 0
         sleep 0.05
     done
