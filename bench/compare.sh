@@ -70,6 +70,8 @@ check_same_rows() {
     fi
 }
 
+words_median() { tr ' ' '\n' <<<"$1" | awk NF | median; }
+
 # measure LABEL RUNS CLI_LOCATION ISQL_LOCATION [RELAY_LOG]
 measure() {
     local label=$1 runs=$2 cli_location=$3 isql_location=$4 log=${5:-}
@@ -91,14 +93,14 @@ measure() {
         [ "$run" -gt 1 ] || check_same_rows
     done
     local ma mb mc mr ea=- eb=- ec=-
-    ma=$(printf '%s\n' ${times[a]} | median)
-    mb=$(printf '%s\n' ${times[b]} | median)
-    mc=$(printf '%s\n' ${times[c]} | median)
+    ma=$(words_median "${times[a]}")
+    mb=$(words_median "${times[b]}")
+    mc=$(words_median "${times[c]}")
     mr=$(printf '%s\n' "${rss[@]}" | sort -n | tail -1)
     if [ -n "$log" ]; then
-        ea=$(printf '%s\n' ${exchanges[a]} | median)
-        eb=$(printf '%s\n' ${exchanges[b]} | median)
-        ec=$(printf '%s\n' ${exchanges[c]} | median)
+        ea=$(words_median "${exchanges[a]}")
+        eb=$(words_median "${exchanges[b]}")
+        ec=$(words_median "${exchanges[c]}")
     fi
     awk -v l="$label" -v a="$ma" -v b="$mb" -v c="$mc" -v r="$mr" -v ea="$ea" -v eb="$eb" -v ec="$ec" \
         'BEGIN { printf "%-14s %9s %9s %9s %6.2f %6.2f %8s KB %6s %6s %6s\n", l, a, b, c, a / b, a / c, r, ea, eb, ec }'

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -156,7 +157,8 @@ public:
                 watch.push_back({p.client.Fd(), Events(p.up, p.down), 0});
                 watch.push_back({p.server.Fd(), Events(p.down, p.up), 0});
             }
-            const int n = ::poll(watch.data(), watch.size(), Timeout());
+            const timespec timeout = Timeout();
+            const int n = ::ppoll(watch.data(), watch.size(), &timeout, nullptr);
             if (n < 0 && errno != EINTR)
                 Fail("poll");
 
@@ -197,17 +199,19 @@ private:
         return events;
     }
 
-    // Until the next held chunk falls due; a second when nothing is held,
-    // so that a stop request is noticed.
-    int Timeout() const
+    // Until the next held chunk falls due, to the microsecond (whole
+    // milliseconds would add half a millisecond to every hop on average); a
+    // second when nothing is held, so that a stop request is noticed.
+    timespec Timeout() const
     {
         auto next = Clock::now() + std::chrono::seconds(1);
         for (const Pair& p : pairs_)
             for (const Flow* f : {&p.up, &p.down})
                 if (!f->held.empty() && f->held.front().due < next)
                     next = f->held.front().due;
-        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now());
-        return wait.count() > 0 ? static_cast<int>(wait.count()) : 0;
+        const auto wait =
+            std::max(std::chrono::ceil<std::chrono::microseconds>(next - Clock::now()), std::chrono::microseconds(0));
+        return {static_cast<time_t>(wait.count() / 1000000), static_cast<long>(wait.count() % 1000000 * 1000)};
     }
 
     void Read(Pair& p, Flow& f, std::vector<char>& buffer, bool fromClient)

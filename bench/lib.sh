@@ -98,6 +98,7 @@ bench_course_sql() {
     echo "COMMIT;"
     local table field gen
     while IFS=: read -r table field gen; do
+        # shellcheck disable=SC2016 # rdb$database is SQL, not a variable
         printf 'SELECT MAX(%s) FROM %s;\nSELECT GEN_ID(%s, 0) FROM rdb$database;\nCOMMIT;\n' "$field" "$table" "$gen"
     done <"$1"
 }
@@ -140,8 +141,7 @@ bench_relay_start() {
     out=$(mktemp /tmp/brenka-relay-XXXXXX)
     "$BENCH_RELAY" --delay "$1" --log "$2" >"$out" &
     BENCH_RELAY_PID=$!
-    local i
-    for i in $(seq 1 50); do
+    for _ in $(seq 1 50); do
         BENCH_RELAY_PORT=$(head -1 "$out")
         [ -n "$BENCH_RELAY_PORT" ] && break
         sleep 0.1

@@ -30,7 +30,6 @@ log=$work/relay.log
 bench_relay_start 0 "$log"
 : >"$log"
 server="127.0.0.1/$BENCH_RELAY_PORT"
-seen=0
 
 # exchanges COMMAND...: runs the command through the relay and prints the
 # exchanges of its connections, summed.
