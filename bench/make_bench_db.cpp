@@ -1,8 +1,11 @@
 // Creates the benchmark database: a dialect-1 KELDA database with the seven
 // fixed tables and N tables listed in SYNCTABLEID, each holding R rows, with
-// every third generator lagging behind its table's highest key.
+// every third generator lagging behind its table's highest key. The second
+// form adds big listed tables BIG1, BIG2, ... of the given row counts to such
+// a database.
 //
-//   make_bench_db DATABASE N R      (credentials from ISC_USER / ISC_PASSWORD)
+//   make_bench_db DATABASE N R                (credentials from ISC_USER /
+//   make_bench_db --big DATABASE ROWS...       ISC_PASSWORD)
 
 #include "db/Connection.h"
 #include "db/DatabaseFile.h"
@@ -41,53 +44,118 @@ std::string Env(const char* name)
     return v ? v : "";
 }
 
+void Configure(Connection& c, const std::string& path)
+{
+    c.DriverName = "IB";
+    c.Params = {"Database=" + path, "Server=localhost", "User_Name=" + Env("ISC_USER"),
+                "Password=" + Env("ISC_PASSWORD"), "SQLDialect=1"};
+}
+
+void Run(Connection& c, Transaction& t, const std::string& sql)
+{
+    Query q(c, t);
+    q.SQL = {sql};
+    q.ExecSQL();
+}
+
+// Rows 1..count inserted by the server itself, in one request.
+std::string FillBlock(const Table& table, const std::string& columns, const std::string& values, long count)
+{
+    return "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(count) +
+           ") DO BEGIN INSERT INTO " + table.name + " (" + table.field + ", " + columns + ") VALUES (:I, " + values +
+           "); I = I + 1; END END";
+}
+
+void CreateSmall(const std::string& path, int n, int r)
+{
+    Connection c;
+    Configure(c, path);
+    CreateDatabase(c);
+    Transaction t(c);
+    const std::vector<Table> tables = Tables(n);
+
+    t.StartTransaction();
+    Run(c, t, "CREATE ROLE KELDA_USER");
+    Run(c, t, "CREATE TABLE SYNCTABLEID (TABLENAME VARCHAR(31) NOT NULL, GENERATORNAME VARCHAR(31), ENABLED CHAR(1))");
+    for (const Table& table : tables) {
+        Run(c, t,
+            "CREATE TABLE " + table.name + " (" + table.field + " INTEGER NOT NULL PRIMARY KEY, MEMO VARCHAR(20))");
+        Run(c, t, "CREATE GENERATOR " + table.generator);
+    }
+    t.Commit();
+
+    t.StartTransaction();
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        const Table& table = tables[i];
+        if (i >= 7)
+            Run(c, t, "INSERT INTO SYNCTABLEID VALUES ('" + table.name + "', '" + table.generator + "', 'Y')");
+        Run(c, t, FillBlock(table, "MEMO", "'row'", r));
+        const int generator = (i % 3 == 0) ? r / 2 : r;
+        Run(c, t, "SET GENERATOR " + table.generator + " TO " + std::to_string(generator));
+    }
+    t.Commit();
+    c.Close();
+}
+
+// Big tables look like order lines: a few columns of about 60 bytes a row.
+// The key's index is built after the rows are in, which is several times
+// faster than keeping it up to date row by row. Their generators cycle
+// through lagging a little (10 rows, as after a restore of an old export),
+// standing on the highest key, and standing above it (rows deleted).
+void AddBig(const std::string& path, const std::vector<long>& rows)
+{
+    Connection c;
+    Configure(c, path);
+    c.Open();
+    Transaction t(c);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::string id = std::to_string(i + 1);
+        const Table table{"BIG" + id, "BIG" + id + "NO", "BIG" + id + "_GEN"};
+        t.StartTransaction();
+        Run(c, t,
+            "CREATE TABLE " + table.name + " (" + table.field +
+                " INTEGER NOT NULL, MEMO VARCHAR(40), AMOUNT NUMERIC(15,2), CREATED TIMESTAMP)");
+        Run(c, t, "CREATE GENERATOR " + table.generator);
+        t.Commit();
+
+        t.StartTransaction();
+        Run(c, t,
+            FillBlock(table, "MEMO, AMOUNT, CREATED", "'order line ' || :I, :I * 0.37, CURRENT_TIMESTAMP", rows[i]));
+        t.Commit();
+
+        t.StartTransaction();
+        Run(c, t, "ALTER TABLE " + table.name + " ADD PRIMARY KEY (" + table.field + ")");
+        t.Commit();
+
+        const long offsets[] = {-10, 0, 5};
+        t.StartTransaction();
+        Run(c, t, "INSERT INTO SYNCTABLEID VALUES ('" + table.name + "', '" + table.generator + "', 'Y')");
+        Run(c, t, "SET GENERATOR " + table.generator + " TO " + std::to_string(rows[i] + offsets[i % 3]));
+        t.Commit();
+    }
+    c.Close();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::cerr << "usage: make_bench_db DATABASE N R\n";
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const bool big = !args.empty() && args[0] == "--big";
+    if (big ? args.size() < 3 : args.size() != 3) {
+        std::cerr << "usage: make_bench_db DATABASE N R\n"
+                     "       make_bench_db --big DATABASE ROWS...\n";
         return 64;
     }
-    const std::string path = argv[1];
-    const int n = std::atoi(argv[2]);
-    const int r = std::atoi(argv[3]);
     try {
-        Connection c;
-        c.DriverName = "IB";
-        c.Params = {"Database=" + path, "Server=localhost", "User_Name=" + Env("ISC_USER"),
-                    "Password=" + Env("ISC_PASSWORD"), "SQLDialect=1"};
-        CreateDatabase(c);
-        Transaction t(c);
-        auto run = [&](const std::string& sql) {
-            Query q(c, t);
-            q.SQL = {sql};
-            q.ExecSQL();
-        };
-        const std::vector<Table> tables = Tables(n);
-
-        t.StartTransaction();
-        run("CREATE ROLE KELDA_USER");
-        run("CREATE TABLE SYNCTABLEID (TABLENAME VARCHAR(31) NOT NULL, GENERATORNAME VARCHAR(31), ENABLED CHAR(1))");
-        for (const Table& table : tables) {
-            run("CREATE TABLE " + table.name + " (" + table.field + " INTEGER NOT NULL PRIMARY KEY, MEMO VARCHAR(20))");
-            run("CREATE GENERATOR " + table.generator);
+        if (big) {
+            std::vector<long> rows;
+            for (std::size_t i = 2; i < args.size(); ++i)
+                rows.push_back(std::stol(args[i]));
+            AddBig(args[1], rows);
+        } else {
+            CreateSmall(args[0], std::stoi(args[1]), std::stoi(args[2]));
         }
-        t.Commit();
-
-        t.StartTransaction();
-        for (std::size_t i = 0; i < tables.size(); ++i) {
-            const Table& table = tables[i];
-            if (i >= 7)
-                run("INSERT INTO SYNCTABLEID VALUES ('" + table.name + "', '" + table.generator + "', 'Y')");
-            run("EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= " + std::to_string(r) +
-                ") DO BEGIN INSERT INTO " + table.name + " (" + table.field +
-                ", MEMO) VALUES (:I, 'row'); I = I + 1; END END");
-            const int generator = (i % 3 == 0) ? r / 2 : r;
-            run("SET GENERATOR " + table.generator + " TO " + std::to_string(generator));
-        }
-        t.Commit();
-        c.Close();
     } catch (const std::exception& e) {
         std::cerr << e.what() << "\n";
         return 2;

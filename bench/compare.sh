@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Compares, side by side in one run, three ways of checking the same database:
+#   (a) brenka-cli scanning without adjusting;
+#   (b) the plain course in isql-fb: the catalog query, then per table
+#       SELECT MAX(key), SELECT GEN_ID(generator, 0), COMMIT;
+#   (c) the bounded floor: isql-fb connecting and running one EXECUTE BLOCK
+#       that reads, for every table on the server, the highest key above the
+#       generator (through the key's index) and then the generator, and
+#       returns the lagging tables' rows.
+# The database holds the seven fixed tables, N listed tables of R rows and a
+# few big listed tables (built once and kept in the cache, see lib.sh). Each
+# way runs RUNS times, the three alternating, first against the local server,
+# then through a latency relay holding each chunk DELAY_MS each way (a round
+# trip of 2 x DELAY_MS). Printed: medians, a/b, a/c, the peak memory of (a),
+# the exchanges (round trips) each way made through the relay, and the pages
+# each way made the server read and fetch (one extra run each, local, with the
+# server's cache cold).
+#
+#   bash bench/compare.sh
+#   N=300 BIG="2000000 3000000" RUNS=5 DELAY_MS=5 bash bench/compare.sh
+#
+# Settings: N (200), R (100), BIG (row counts of the big tables,
+# "1000000 2000000 3000000"; empty for none), RUNS (5), RELAY_RUNS (RUNS), DELAY_MS (5),
+# LOCAL=0 or RELAY=0 to leave one setting out.
+set -euo pipefail
+. "$(dirname "$0")/lib.sh"
+
+N=${N:-200}
+R=${R:-100}
+BIG=${BIG-1000000 2000000 3000000}
+RUNS=${RUNS:-5}
+RELAY_RUNS=${RELAY_RUNS:-$RUNS}
+DELAY_MS=${DELAY_MS:-5}
+LOCAL=${LOCAL:-1}
+RELAY=${RELAY:-1}
+
+bench_start
+# shellcheck disable=SC2086 # BIG is a list of numbers
+db=$(bench_db "$N" "$R" $BIG)
+
+work=$(mktemp -d /tmp/brenka-compare-XXXXXX)
+chmod 0777 "$work"
+trap 'bench_relay_stop; rm -rf "$work"' EXIT
+
+bench_tables "$db" >"$work/tables"
+tables=$(wc -l <"$work/tables")
+bench_course_sql "$work/tables" >"$work/course.sql"
+bench_floor_sql >"$work/floor.sql"
+
+# run_way WAY CLI_LOCATION ISQL_LOCATION: one run of a way; its output goes
+# to $work/out.WAY and the peak memory to $work/rss.
+run_way() {
+    case $1 in
+        a) /usr/bin/time -f %M -o "$work/rss" "$BENCH_CLI" --format tsv "$2" >"$work/out.a" || [ $? -eq 1 ] ;;
+        b) /usr/bin/time -f %M -o "$work/rss" isql-fb -q -bail -i "$work/course.sql" "$3" >"$work/out.b" ;;
+        c) /usr/bin/time -f %M -o "$work/rss" isql-fb -q -bail -i "$work/floor.sql" "$3" >"$work/out.c" ;;
+    esac
+}
+
+# The lagging tables that (a) and (c) report must be the same.
+check_same_rows() {
+    local a c
+    a=$(cut -f1 "$work/out.a" | sort | tr '\n' ' ')
+    c=$(awk 'NF == 3 && $1 != "T" && $1 !~ /^=/ { print $1 }' "$work/out.c" | sort | tr '\n' ' ')
+    if [ "$a" != "$c" ]; then
+        echo "brenka-cli and the floor list different tables:" >&2
+        echo "  brenka-cli: $a" >&2
+        echo "  floor:      $c" >&2
+        exit 1
+    fi
+}
+
+words_median() { tr ' ' '\n' <<<"$1" | awk NF | median; }
+
+# measure LABEL RUNS CLI_LOCATION ISQL_LOCATION [RELAY_LOG]
+measure() {
+    local label=$1 runs=$2 cli_location=$3 isql_location=$4 log=${5:-}
+    local -A times=() exchanges=()
+    local rss=() run way t0 seen=0
+    for run in $(seq 1 "$runs"); do
+        # Each run starts with another way, so that none is always first.
+        for way in $(printf 'a\nb\nc\na\nb\n' | tail -n +$((run % 3 + 1)) | head -3); do
+            t0=$(now_ms)
+            run_way "$way" "$cli_location" "$isql_location"
+            times[$way]+="$(($(now_ms) - t0)) "
+            [ "$way" = a ] && rss+=("$(cat "$work/rss")")
+            if [ -n "$log" ]; then
+                seen=$((seen + 1))
+                bench_relay_wait "$log" "$seen"
+                exchanges[$way]+="$(tail -1 "$log" | sed 's/^exchanges=\([0-9]*\).*/\1/') "
+            fi
+        done
+        [ "$run" -gt 1 ] || check_same_rows
+    done
+    local ma mb mc mr ea=- eb=- ec=-
+    ma=$(words_median "${times[a]}")
+    mb=$(words_median "${times[b]}")
+    mc=$(words_median "${times[c]}")
+    mr=$(printf '%s\n' "${rss[@]}" | sort -n | tail -1)
+    if [ -n "$log" ]; then
+        ea=$(words_median "${exchanges[a]}")
+        eb=$(words_median "${exchanges[b]}")
+        ec=$(words_median "${exchanges[c]}")
+    fi
+    awk -v l="$label" -v a="$ma" -v b="$mb" -v c="$mc" -v r="$mr" -v ea="$ea" -v eb="$eb" -v ec="$ec" \
+        'BEGIN { printf "%-14s %9s %9s %9s %6.2f %6.2f %8s KB %6s %6s %6s\n", l, a, b, c, a / b, a / c, r, ea, eb, ec }'
+}
+
+big_rows=$(echo "$BIG" | awk '{ for (i = 1; i <= NF; ++i) s += $i; print s + 0 }')
+printf 'Comparison: %d tables (%d listed of %d rows, big: %s = %s rows), %s\n' \
+    "$tables" "$N" "$R" "${BIG:-none}" "$big_rows" "$(basename "$db")"
+printf '%s runs local, %s through the relay; %s cores; load %s; %s\n' "$RUNS" "$RELAY_RUNS" "$(nproc)" \
+    "$(cut -d' ' -f1-3 /proc/loadavg)" "$(date -u '+%Y-%m-%d %H:%M UTC')"
+printf '%-14s %9s %9s %9s %6s %6s %11s %6s %6s %6s\n' setting "a (ms)" "b (ms)" "c (ms)" a/b a/c "a max RSS" \
+    "rt a" "rt b" "rt c"
+
+if [ "$LOCAL" = 1 ]; then
+    measure local "$RUNS" "$db" "localhost:$db"
+fi
+if [ "$RELAY" = 1 ]; then
+    bench_relay_start "$DELAY_MS" "$work/relay.log"
+    : >"$work/relay.log"
+    measure "relay $((2 * DELAY_MS)) ms" "$RELAY_RUNS" "\\\\127.0.0.1/$BENCH_RELAY_PORT\\$db" \
+        "127.0.0.1/$BENCH_RELAY_PORT:$db" "$work/relay.log"
+    bench_relay_stop
+fi
+
+if [ "$LOCAL" = 1 ]; then
+    # Pages read with the server's cache cold (the file system's may be warm).
+    line="pages read/fetched (local, server cache cold):"
+    for way in a b c; do
+        case $way in
+            a) stats=$("$BENCH_PAGE_READS" "$db" "$BENCH_CLI" --format tsv "$db" | tail -1 || true) ;;
+            b) stats=$("$BENCH_PAGE_READS" "$db" isql-fb -q -bail -i "$work/course.sql" "localhost:$db" | tail -1) ;;
+            c) stats=$("$BENCH_PAGE_READS" "$db" isql-fb -q -bail -i "$work/floor.sql" "localhost:$db" | tail -1) ;;
+        esac
+        line+=" $way $(echo "$stats" | sed 's/reads=\([0-9-]*\) fetches=\([0-9-]*\)/\1\/\2/')"
+    done
+    echo "$line"
+fi
