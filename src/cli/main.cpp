@@ -37,7 +37,9 @@ public:
     {
         DatabaseLayerStartup();
         try {
-            IbUtilsStartup();
+            // A command-line tool never touches the X display: it runs from
+            // cron and over ssh, and the window looked for is a desktop's.
+            IbUtilsStartup({.lookForWindow = false});
         } catch (...) {
             DatabaseLayerShutdown();
             throw;
