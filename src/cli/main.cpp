@@ -39,7 +39,9 @@ public:
         try {
             // A command-line tool never touches the X display: it runs from
             // cron and over ssh, and the window looked for is a desktop's.
-            IbUtilsStartup({.lookForWindow = false});
+            LocalServerProbeSettings probe;
+            probe.lookForWindow = false;
+            IbUtilsStartup(probe);
         } catch (...) {
             DatabaseLayerShutdown();
             throw;
