@@ -92,6 +92,8 @@ UniqueFd ConnectLocal(int number, bool abstract, Deadline deadline)
 
 UniqueFd ConnectTcp(const std::string& host, int number, Deadline deadline)
 {
+    if (number < 0 || kX11TcpPort + number > 65535)
+        return {};
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
