@@ -3,13 +3,16 @@
 // trimmed; the check must let through only plain identifiers and refuse
 // every other name before anything is sent: it runs here against a
 // connection that was never opened, so a name that got past the check would
-// end in the database layer's error instead of the refusal.
+// end in the database layer's error instead of the refusal. The refusal,
+// and every name passed through ShownName, must be safe to put on a
+// terminal: well-formed UTF-8 without control characters.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "db/Connection.h"
@@ -27,14 +30,76 @@ bool IsLowControl(char c)
     return static_cast<unsigned char>(c) <= 32;
 }
 
-// How a name with control characters is shown in a message is the
-// message's own business; printable names must appear as they are.
-bool IsPrintable(std::string_view name)
+// A plain model of well-formed UTF-8: decodes one code point at a time and
+// rejects overlong forms, surrogates and code points above U+10FFFF.
+bool DecodeUtf8(std::string_view text, std::vector<char32_t>& codePoints)
 {
-    for (char c : name)
-        if (static_cast<unsigned char>(c) < 32 || c == 127)
+    codePoints.clear();
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3 : lead >> 3 == 30 ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        char32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < kSmallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        codePoints.push_back(code);
+        i += length;
+    }
+    return true;
+}
+
+bool IsControlCodePoint(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+}
+
+// Text that a terminal shows as it is: well-formed UTF-8 without C0, DEL or
+// C1 controls.
+bool IsSafeToShow(std::string_view text)
+{
+    std::vector<char32_t> codePoints;
+    if (!DecodeUtf8(text, codePoints))
+        return false;
+    for (const char32_t c : codePoints)
+        if (IsControlCodePoint(c))
             return false;
     return true;
+}
+
+// Undoes the \xNN escapes.
+std::string Unescaped(std::string_view shown)
+{
+    std::string text;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        if (shown.substr(i, 2) == "\\x" && i + 4 <= shown.size()) {
+            text += static_cast<char>(std::stoi(std::string(shown.substr(i + 2, 2)), nullptr, 16));
+            i += 3;
+        } else {
+            text += shown[i];
+        }
+    }
+    return text;
+}
+
+// Every name comes out safe to show; a name that already is comes out
+// unchanged; and nothing is lost: where the name holds no backslash of its
+// own, undoing the escapes gives it back.
+void CheckShownName(const std::string& name)
+{
+    const std::string shown = brenka::ShownName(name);
+    FUZZ_CHECK(IsSafeToShow(shown));
+    if (IsSafeToShow(name))
+        FUZZ_CHECK(shown == name);
+    if (name.find('\\') == std::string::npos)
+        FUZZ_CHECK(Unescaped(shown) == name);
 }
 
 std::string ModelNormalised(std::string_view name)
@@ -115,11 +180,9 @@ void CheckRefusal(const brenka::TBrenkaTableInfo& table)
         if (offending) {
             // The check's own refusal, naming the table and the name.
             FUZZ_CHECK(typeid(e) == typeid(brenka::Exception));
-            FUZZ_CHECK(IsPrintable(message));
-            if (IsPrintable(table.Tablename()))
-                FUZZ_CHECK(message.find(table.Tablename()) != std::string::npos);
-            if (IsPrintable(*offending))
-                FUZZ_CHECK(message.find(*offending) != std::string::npos);
+            FUZZ_CHECK(IsSafeToShow(message));
+            FUZZ_CHECK(message.find(brenka::ShownName(table.Tablename())) != std::string::npos);
+            FUZZ_CHECK(message.find(brenka::ShownName(*offending)) != std::string::npos);
         } else {
             // Plain names reach the database layer, which finds no connection.
             FUZZ_CHECK(typeid(e) == typeid(brenka::ClientError));
@@ -142,5 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckStoredName(info.FieldName(), field);
     CheckStoredName(info.GeneratorName(), generator);
     CheckRefusal(info);
+    CheckShownName(table);
+    CheckShownName(generator);
     return 0;
 }

@@ -9,7 +9,7 @@ set -euo pipefail
 
 declare -A groups=(
     [programs]="firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
-                qt6-base-dev libxcb1-dev cmake ninja-build g++ pkg-config"
+                qt6-base-dev libxcb1-dev libxau-dev cmake ninja-build g++ pkg-config"
     [package]="dpkg-dev file"
     [tests]="googletest libgtest-dev xvfb xauth clang libclang-rt-dev lintian"
 )

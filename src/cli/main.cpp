@@ -37,7 +37,11 @@ public:
     {
         DatabaseLayerStartup();
         try {
-            IbUtilsStartup();
+            // A command-line tool never touches the X display: it runs from
+            // cron and over ssh, and the window looked for is a desktop's.
+            LocalServerProbeSettings probe;
+            probe.lookForWindow = false;
+            IbUtilsStartup(probe);
         } catch (...) {
             DatabaseLayerShutdown();
             throw;

@@ -29,6 +29,11 @@ struct ServerProperties::Impl {
 
 namespace {
 
+// As for a database attach: a server that accepts the connection and never
+// answers ends the attach with an error after this long instead of holding
+// the caller for good.
+constexpr int kConnectTimeoutSeconds = 15;
+
 // The services manager's name for a protocol and server.
 std::string ServiceName(TProtocol protocol, const std::string& server)
 {
@@ -81,6 +86,7 @@ void ServerProperties::SetActive(bool on)
     if (!password.empty())
         spb.String(isc_spb_password, password);
     spb.String(isc_spb_config, fb::kServerProvidersOnly);
+    spb.Int(isc_spb_connect_timeout, kConnectTimeoutSeconds);
 
     fb::Status status;
     IProvider* provider = fb::Master()->getDispatcher();

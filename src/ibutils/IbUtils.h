@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/ServerProperties.h"
+#include "ibutils/LocalServerProbe.h"
 
 namespace brenka {
 
@@ -18,11 +19,13 @@ bool SplitServerPath(std::string& Location, std::string& Server, std::string& Fi
 void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password, std::string& Location,
                              std::string& Server, std::string& FileName, TProtocol& Protocol, bool ProbeLocalServer);
 
-// True when a server is taken to run on this machine.
+// True when a server is taken to run on this machine, looked for as the
+// module's start-up was told.
 bool IsLocalServerRunning(const std::string& UserName, const std::string& Password);
 
-// Module start-up and shutdown, called by the program entry.
-void IbUtilsStartup();
+// Module start-up and shutdown, called by the program entry. Probe says how
+// IsLocalServerRunning looks until shutdown.
+void IbUtilsStartup(const LocalServerProbeSettings& Probe = {});
 void IbUtilsShutdown();
 
 } // namespace brenka

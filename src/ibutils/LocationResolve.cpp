@@ -48,8 +48,9 @@ void ResolveDatabaseLocation(const std::string& UserName, const std::string& Pas
 void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password, std::string& Location,
                              std::string& Server, std::string& FileName, TProtocol& Protocol, bool ProbeLocalServer)
 {
-    ResolveDatabaseLocation(UserName, Password, Location, Server, FileName, Protocol, ProbeLocalServer,
-                            IsLocalServerRunning);
+    ResolveDatabaseLocation(
+        UserName, Password, Location, Server, FileName, Protocol, ProbeLocalServer,
+        [](const std::string& user, const std::string& password) { return IsLocalServerRunning(user, password); });
 }
 
 } // namespace brenka

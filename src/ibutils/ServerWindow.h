@@ -10,7 +10,8 @@ namespace brenka {
 // of a root window or, under a reparenting window manager, the client window
 // (the first one carrying WM_CLASS) inside such a child. The title is
 // _NET_WM_NAME when the window sets it, otherwise WM_NAME. Mapped or not
-// does not matter. No DISPLAY, or no X server there, answers false.
+// does not matter. No DISPLAY, no X server there, or one that does not
+// answer the whole check within a few seconds, answers false.
 bool TopLevelWindowExists(std::string_view ClassName, std::string_view Title);
 
 // The window that a running server shows: class "IB_Server", title

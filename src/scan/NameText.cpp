@@ -13,6 +13,63 @@ bool IsCapital(char c)
     return c >= 'A' && c <= 'Z';
 }
 
+unsigned Byte(std::string_view text, std::size_t i)
+{
+    return static_cast<unsigned char>(text[i]);
+}
+
+// The length of the well-formed UTF-8 sequence that text starts with (no
+// overlong forms, no surrogates, nothing above U+10FFFF); 0 when it starts
+// with none.
+std::size_t ValidUtf8Length(std::string_view text)
+{
+    const unsigned lead = Byte(text, 0);
+    if (lead < 0x80)
+        return 1;
+    std::size_t length = 0;
+    unsigned low = 0x80; // the second byte's range, narrowed for some leads
+    unsigned high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || Byte(text, 1) < low || Byte(text, 1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if ((Byte(text, i) & 0xC0) != 0x80)
+            return 0;
+    return length;
+}
+
+// C0 controls, DEL and the C1 controls (U+0080 to U+009F, encoded C2 80 to
+// C2 9F); a C1 control such as U+009B (CSI) starts a terminal's escape
+// sequence as ESC [ does.
+bool IsControl(std::string_view character)
+{
+    const unsigned lead = Byte(character, 0);
+    if (character.size() == 1)
+        return lead < 0x20 || lead == 0x7F;
+    return lead == 0xC2 && Byte(character, 1) <= 0x9F;
+}
+
+void AppendEscaped(std::string& shown, char byte)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto code = static_cast<unsigned char>(byte);
+    shown += "\\x";
+    shown += kHex[code >> 4];
+    shown += kHex[code & 15];
+}
+
 } // namespace
 
 std::string TrimControl(std::string_view text)
@@ -47,18 +104,17 @@ bool IsPlainIdentifier(std::string_view name)
 
 std::string ShownName(std::string_view name)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string shown;
     shown.reserve(name.size());
-    for (const char c : name) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 32 || code == 127) {
-            shown += "\\x";
-            shown += kHex[code >> 4];
-            shown += kHex[code & 15];
-        } else {
-            shown += c;
-        }
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t length = ValidUtf8Length(name.substr(i));
+        const std::string_view character = name.substr(i, length ? length : 1);
+        if (length == 0 || IsControl(character))
+            for (const char byte : character)
+                AppendEscaped(shown, byte);
+        else
+            shown += character;
+        i += character.size();
     }
     return shown;
 }

@@ -15,12 +15,14 @@
 #include <gtest/gtest.h>
 
 #include "../scan/ScanTestSupport.h"
+#include "FaultSupport.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "scan/NameText.h"
 #include "scan/Scanner.h"
+#include "support/BoundedRun.h"
 #include "support/ProductSchema.h"
 
 namespace brenka::test {
@@ -188,6 +190,45 @@ TEST_F(HostileNames, AdjustingRunLeavesTheDatabaseUnchanged)
     for (const std::string& sql : statements_)
         EXPECT_EQ(sql.find("G1"), std::string::npos) << "sent: " << sql;
     EXPECT_EQ(DatabaseContents(db_), before);
+}
+
+// Names that a terminal would obey, or that are no text at all, reach
+// brenka-cli's stderr in the refusal: a C1 control (U+009B, a terminal's
+// CSI) and a lone 0xFF byte. Each byte of them is shown as \xNN and none
+// raw. The generator names are stored as octets, so that the database
+// hands them over byte for byte.
+TEST(HostileNamesOnTheTerminal, ControlAndInvalidBytesAreEscapedOnStderr)
+{
+    struct Case {
+        const char* what;
+        const char* octets; // the generator name, in hex
+        std::string raw;    // its bytes, which must not reach stderr
+        std::string shown;  // how stderr must show it
+    };
+    const Case cases[] = {
+        {"C1 control sequence introducer", "47C29B324A", "\xC2\x9B", "\"G\\xC2\\x9B2J\""},
+        {"lone 0xFF byte", "47FF58", "\xFF", "\"G\\xFFX\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDatabase db(3);
+        std::vector<std::string> sql = KeldaSchema();
+        sql.insert(sql.end(), {"DROP TABLE SYNCTABLEID",
+                               "CREATE TABLE SYNCTABLEID (TABLENAME VARCHAR(31) NOT NULL, "
+                               "GENERATORNAME VARCHAR(63) CHARACTER SET OCTETS, ENABLED CHAR(1))",
+                               "CREATE TABLE HOSTILE (ID INTEGER NOT NULL PRIMARY KEY)",
+                               std::string("INSERT INTO SYNCTABLEID VALUES ('HOSTILE', x'") + c.octets + "', 'Y')"});
+        db.Execute(sql);
+
+        BoundedRunOptions options;
+        options.env = CliEnvironment(ServerCredentials().password);
+        const BoundedResult r = RunBounded(kCli, {db.Path()}, options);
+        ASSERT_FALSE(r.hung);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_NE(r.err.find("\"HOSTILE\""), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.shown), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(c.raw), std::string::npos) << "raw bytes on stderr";
+    }
 }
 
 } // namespace

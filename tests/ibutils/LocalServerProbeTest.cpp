@@ -4,12 +4,16 @@
 #include "ChildProcess.h"
 #include "XvfbDisplay.h"
 
+#include "../faults/TcpRelay.h"
+
 #include "support/TempDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -131,6 +135,40 @@ TEST_F(LocalServerProbe, ServerWindowAloneAnswersYes)
     EXPECT_EQ(Run({"probe"}, kTooLongUser, "x", hopeless), "answer true");
     EXPECT_EQ(Run({"resolve", "/var/db/x.fdb"}, kTooLongUser, "x", hopeless),
               "resolved Local [] [/var/db/x.fdb] [/var/db/x.fdb]");
+}
+
+TEST_F(LocalServerProbe, SilentServerEndsTheResolutionWithinTheAttachTimeout)
+{
+    // A hung server: its port takes the connection and nothing answers. The
+    // services attach gives up after its connect time-out (15 s), and the
+    // error goes out as the database attach's would, instead of a yes or no
+    // that would send the run to the same silent port for another 15 s.
+    test::SilentServer server;
+    const Env silent{{"BRENKA_TEST_PROBE_SERVER", "127.0.0.1/" + std::to_string(server.Port())}};
+    const auto start = std::chrono::steady_clock::now();
+    const std::string resolve = Good({"resolve", "/var/db/x.fdb"}, silent);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("probe of a silent server: %s after %.1f s\n", resolve.c_str(), seconds);
+    EXPECT_EQ(resolve, "InterBaseError -923 connection rejected by remote interface");
+    EXPECT_LT(seconds, 15.0 + 2.0);
+    EXPECT_GE(server.Accepted(), 1u);
+}
+
+TEST_F(LocalServerProbe, WindowCheckOffLeavesTheDisplayAlone)
+{
+    std::unique_ptr<test::SilentDisplay> display;
+    try {
+        display = std::make_unique<test::SilentDisplay>();
+    } catch (const std::exception& e) {
+        FAIL() << "This test needs a local X socket of its own: " << e.what();
+    }
+    // The services manager answers at once; the display would hold the
+    // probe for the window check's bound.
+    const Env settings{{"DISPLAY", display->Name()}, {"BRENKA_TEST_NO_WINDOW", "1"}};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Good({"probe"}, settings), "answer true");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(display->Accepted(), 0u);
 }
 
 } // namespace

@@ -10,7 +10,9 @@
 //
 // The credentials come from BRENKA_TEST_USER and BRENKA_TEST_PASSWORD, never
 // the command line. With BRENKA_TEST_UNREGISTER set, "IBServer" is taken out
-// of the client-library registry after start-up.
+// of the client-library registry after start-up. BRENKA_TEST_PROBE_SERVER
+// ("host/port") points the probe's services attach there over TCP instead
+// of at the local server; BRENKA_TEST_NO_WINDOW turns the window check off.
 
 #include "ibutils/IbUtils.h"
 
@@ -50,7 +52,7 @@ std::string FirstLine(const std::string& text)
     return text.substr(0, text.find('\n'));
 }
 
-int Run(const std::string& mode, const std::string& location)
+int Run(const std::string& mode, const std::string& location, const brenka::LocalServerProbeSettings& probe)
 {
     using namespace brenka;
     const std::string user = Env("BRENKA_TEST_USER");
@@ -62,7 +64,8 @@ int Run(const std::string& mode, const std::string& location)
     } else if (mode == "attach") {
         ServerProperties service;
         service.Params = {"user_name=" + user, "password=" + password};
-        service.Protocol = TProtocol::Local;
+        service.Protocol = probe.protocol;
+        service.ServerName = probe.serverName;
         service.LoginPrompt = false;
         service.ServerType = "IBServer";
         service.SetActive(true);
@@ -92,10 +95,16 @@ int main(int argc, char** argv)
         return 2;
     try {
         brenka::DatabaseLayerStartup();
-        brenka::IbUtilsStartup();
+        brenka::LocalServerProbeSettings probe;
+        if (const std::string server = Env("BRENKA_TEST_PROBE_SERVER"); !server.empty()) {
+            probe.protocol = brenka::TProtocol::TCP;
+            probe.serverName = server;
+        }
+        probe.lookForWindow = Env("BRENKA_TEST_NO_WINDOW").empty();
+        brenka::IbUtilsStartup(probe);
         if (!Env("BRENKA_TEST_UNREGISTER").empty())
             brenka::UnregisterClientLibrary(brenka::kIBServerType);
-        const int rc = Run(argv[1], argc > 2 ? argv[2] : "");
+        const int rc = Run(argv[1], argc > 2 ? argv[2] : "", probe);
         brenka::IbUtilsShutdown();
         brenka::DatabaseLayerShutdown();
         return rc;

@@ -7,41 +7,51 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include <unistd.h>
+
 namespace brenka {
 namespace {
 
+using test::SilentDisplay;
 using test::WindowMaker;
+using test::WriteAuthorityFile;
 using test::XvfbDisplay;
 
-// Sets DISPLAY (or removes it) for one test and puts the old value back.
-class ScopedDisplay {
+// Sets an environment variable (or removes it) for one test and puts the old
+// value back.
+class ScopedEnv {
 public:
-    explicit ScopedDisplay(const std::optional<std::string>& value)
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name)
     {
-        if (const char* old = std::getenv("DISPLAY"))
+        if (const char* old = std::getenv(name))
             old_ = old;
-        if (value)
-            ::setenv("DISPLAY", value->c_str(), 1);
-        else
-            ::unsetenv("DISPLAY");
+        Set(value);
     }
-    ~ScopedDisplay()
-    {
-        if (old_)
-            ::setenv("DISPLAY", old_->c_str(), 1);
-        else
-            ::unsetenv("DISPLAY");
-    }
-    ScopedDisplay(const ScopedDisplay&) = delete;
-    ScopedDisplay& operator=(const ScopedDisplay&) = delete;
+    ~ScopedEnv() { Set(old_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
 
 private:
+    void Set(const std::optional<std::string>& value)
+    {
+        if (value)
+            ::setenv(name_, value->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+    const char* name_;
     std::optional<std::string> old_;
+};
+
+struct ScopedDisplay : ScopedEnv {
+    explicit ScopedDisplay(const std::optional<std::string>& value) : ScopedEnv("DISPLAY", value) {}
 };
 
 template <typename F> std::chrono::milliseconds TimeOf(F&& f)
@@ -68,6 +78,91 @@ TEST(ServerWindow, UnreachableDisplayAnswersNoQuickly)
         EXPECT_LT(TimeOf([&] { found = ServerWindowExists(); }).count(), 1000) << name;
         EXPECT_FALSE(found) << name;
     }
+}
+
+// The check's bound on a display that does not answer, and the margin a
+// loaded machine may add to it.
+constexpr long kBoundMs = 3000;
+constexpr long kMarginMs = 2000;
+
+TEST(ServerWindow, FrozenDisplayAnswersNoWithinTheBound)
+{
+    // An Xvfb showing the server's window, then stopped: the system still
+    // takes the connection, nothing answers it.
+    std::unique_ptr<XvfbDisplay> xvfb;
+    std::unique_ptr<WindowMaker> maker;
+    std::unique_ptr<SilentDisplay> silent;
+    try {
+        xvfb = std::make_unique<XvfbDisplay>();
+        maker = std::make_unique<WindowMaker>(xvfb->Name());
+        silent = std::make_unique<SilentDisplay>();
+    } catch (const std::exception& e) {
+        FAIL() << "This test needs its own Xvfb display and a local X socket: " << e.what();
+    }
+    const xcb_window_t w = maker->Create(maker->Root());
+    maker->SetClass(w, "ibserver", "IB_Server");
+    maker->SetName(w, "Interbase Server");
+    maker->Sync();
+
+    xvfb->Freeze();
+    {
+        ScopedDisplay display{xvfb->Name()};
+        bool found = true;
+        const long ms = TimeOf([&] { found = ServerWindowExists(); }).count();
+        std::printf("stopped Xvfb: answered no after %ld ms\n", ms);
+        EXPECT_FALSE(found);
+        EXPECT_LT(ms, kBoundMs + kMarginMs);
+    }
+    xvfb->Thaw();
+    {
+        // The same display, answering again, shows the window.
+        ScopedDisplay display{xvfb->Name()};
+        EXPECT_TRUE(ServerWindowExists());
+    }
+
+    // A socket that accepts and never answers.
+    ScopedDisplay display{silent->Name()};
+    bool found = true;
+    const long ms = TimeOf([&] { found = ServerWindowExists(); }).count();
+    std::printf("silent display socket: answered no after %ld ms\n", ms);
+    EXPECT_FALSE(found);
+    EXPECT_LT(ms, kBoundMs + kMarginMs);
+    EXPECT_GE(silent->Accepted(), 1u) << "the check did not reach the silent display";
+}
+
+TEST(ServerWindow, DisplayWithAccessControlIsReachedWithTheUsersCookie)
+{
+    char folder[] = "/tmp/brenka-xauth-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string serverFile = std::string(folder) + "/server";
+    const std::string otherFile = std::string(folder) + "/other";
+    std::unique_ptr<XvfbDisplay> xvfb;
+    std::unique_ptr<WindowMaker> maker;
+    {
+        WriteAuthorityFile(serverFile, "0123456789abcdef");
+        WriteAuthorityFile(otherFile, "fedcba9876543210");
+        ScopedEnv authority("XAUTHORITY", serverFile);
+        try {
+            xvfb = std::make_unique<XvfbDisplay>(serverFile);
+            maker = std::make_unique<WindowMaker>(xvfb->Name());
+        } catch (const std::exception& e) {
+            FAIL() << "This test needs its own Xvfb display: " << e.what();
+        }
+        const xcb_window_t w = maker->Create(maker->Root());
+        maker->SetClass(w, "ibserver", "IB_Server");
+        maker->SetName(w, "Interbase Server");
+        maker->Sync();
+
+        ScopedDisplay display{xvfb->Name()};
+        EXPECT_TRUE(ServerWindowExists()) << "with the server's cookie";
+        ScopedEnv wrong("XAUTHORITY", otherFile);
+        EXPECT_FALSE(ServerWindowExists()) << "with a cookie the server does not know";
+    }
+    maker.reset();
+    xvfb.reset();
+    ::unlink(serverFile.c_str());
+    ::unlink(otherFile.c_str());
+    ::rmdir(folder);
 }
 
 class ServerWindowOnXvfb : public ::testing::Test {

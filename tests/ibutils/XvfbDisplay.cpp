@@ -1,6 +1,7 @@
 #include "XvfbDisplay.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -9,10 +10,15 @@
 #include <stdexcept>
 #include <vector>
 
+#include <X11/Xauth.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,7 +48,7 @@ std::string ReadFile(const std::string& path)
 
 } // namespace
 
-XvfbDisplay::XvfbDisplay()
+XvfbDisplay::XvfbDisplay(const std::string& authorityFile)
 {
     // Xvfb writes the display number it found free to descriptor 3, and its
     // messages to a log that explains a failed start.
@@ -69,8 +75,13 @@ XvfbDisplay::XvfbDisplay()
     posix_spawn_file_actions_adddup2(&actions, log.fd, 1);
     posix_spawn_file_actions_adddup2(&actions, log.fd, 2);
     posix_spawn_file_actions_adddup2(&actions, writeEnd.fd, 3);
-    const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24", nullptr};
-    const int rc = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    std::vector<const char*> argv = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x24"};
+    if (!authorityFile.empty()) {
+        argv.push_back("-auth");
+        argv.push_back(authorityFile.c_str());
+    }
+    argv.push_back(nullptr);
+    const int rc = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
         throw std::runtime_error(std::string("Cannot start Xvfb: ") + std::strerror(rc));
@@ -98,9 +109,89 @@ XvfbDisplay::XvfbDisplay()
 XvfbDisplay::~XvfbDisplay()
 {
     if (pid_ > 0) {
+        ::kill(pid_, SIGCONT); // a stopped server would not see the SIGTERM
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
     }
+}
+
+void XvfbDisplay::Freeze()
+{
+    ::kill(pid_, SIGSTOP);
+}
+
+void XvfbDisplay::Thaw()
+{
+    ::kill(pid_, SIGCONT);
+}
+
+void WriteAuthorityFile(const std::string& path, const std::string& cookie)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        throw std::runtime_error("Cannot write " + path);
+    Xauth entry{};
+    entry.family = FamilyWild;
+    entry.address = const_cast<char*>("");
+    entry.number = const_cast<char*>("");
+    entry.name = const_cast<char*>("MIT-MAGIC-COOKIE-1");
+    entry.name_length = 18;
+    entry.data = const_cast<char*>(cookie.data());
+    entry.data_length = static_cast<unsigned short>(cookie.size());
+    const bool written = XauWriteAuth(file, &entry) == 1;
+    if (std::fclose(file) != 0 || !written)
+        throw std::runtime_error("Cannot write " + path);
+}
+
+SilentDisplay::SilentDisplay()
+{
+    ::mkdir("/tmp/.X11-unix", 01777);
+    listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (listener_ < 0)
+        throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
+    // Numbers this high are free unless another test holds one; bind says.
+    for (int number = 61000; number < 61100 && name_.empty(); ++number) {
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        if (::access(path.c_str(), F_OK) == 0)
+            continue;
+        if (::bind(listener_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            path_ = path;
+            name_ = ":" + std::to_string(number);
+        }
+    }
+    if (name_.empty() || ::listen(listener_, 16) != 0) {
+        ::close(listener_);
+        throw std::runtime_error("No local X socket could be set up for a silent display");
+    }
+    thread_ = std::thread([this] { Loop(); });
+}
+
+SilentDisplay::~SilentDisplay()
+{
+    stop_ = true;
+    thread_.join();
+    ::close(listener_);
+    ::unlink(path_.c_str());
+}
+
+void SilentDisplay::Loop()
+{
+    std::vector<int> connections;
+    while (!stop_) {
+        pollfd wait{listener_, POLLIN, 0};
+        if (::poll(&wait, 1, 50) <= 0)
+            continue;
+        const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            connections.push_back(fd);
+            ++accepted_;
+        }
+    }
+    for (int fd : connections)
+        ::close(fd);
 }
 
 WindowMaker::WindowMaker(const std::string& display) : c_(xcb_connect(display.c_str(), nullptr))

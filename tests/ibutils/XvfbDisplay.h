@@ -3,7 +3,10 @@
 
 #include <xcb/xcb.h>
 
+#include <atomic>
+#include <cstddef>
 #include <string>
+#include <thread>
 #include <sys/types.h>
 
 namespace brenka::test {
@@ -12,7 +15,9 @@ namespace brenka::test {
 // std::runtime_error, with Xvfb's own messages, when it cannot start.
 class XvfbDisplay {
 public:
-    XvfbDisplay();
+    // With an authority file, Xvfb lets in only clients that show one of its
+    // cookies.
+    explicit XvfbDisplay(const std::string& authorityFile = "");
     ~XvfbDisplay();
     XvfbDisplay(const XvfbDisplay&) = delete;
     XvfbDisplay& operator=(const XvfbDisplay&) = delete;
@@ -20,9 +25,42 @@ public:
     // ":N", as DISPLAY names it.
     const std::string& Name() const { return name_; }
 
+    // Stops the server (SIGSTOP): connections are still taken by the
+    // system, but nothing answers them until Thaw (SIGCONT).
+    void Freeze();
+    void Thaw();
+
 private:
     pid_t pid_ = -1;
     std::string name_;
+};
+
+// Writes an authority file with one MIT-MAGIC-COOKIE-1 entry that holds for
+// every display.
+void WriteAuthorityFile(const std::string& path, const std::string& cookie);
+
+// A display that accepts connections on its local socket
+// (/tmp/.X11-unix/X<n>, for a number no server uses) and never says a word,
+// as a hung X server does. Removes the socket when destroyed.
+class SilentDisplay {
+public:
+    SilentDisplay();
+    ~SilentDisplay();
+    SilentDisplay(const SilentDisplay&) = delete;
+    SilentDisplay& operator=(const SilentDisplay&) = delete;
+
+    const std::string& Name() const { return name_; }
+    std::size_t Accepted() const noexcept { return accepted_; }
+
+private:
+    void Loop();
+
+    int listener_ = -1;
+    std::string path_;
+    std::string name_;
+    std::atomic<std::size_t> accepted_{0};
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 // A client connection that creates windows; they go away with it.
