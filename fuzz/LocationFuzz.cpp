@@ -1,7 +1,8 @@
 // Fuzzes the splitting and resolution of a typed database location. The
 // local-server probe is answered from the input, so every row of the
 // resolution table is reached without a server. Each result is compared
-// with a plain model of the rules, and the limits are checked on their own.
+// with a plain model of the rules, and the limits are checked on their own:
+// a file path of more than 255 characters is refused, never cut.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
+#include "db/Errors.h"
 #include "ibutils/IbUtils.h"
 #include "ibutils/LocationResolver.h"
 
@@ -46,6 +48,7 @@ std::string FirstCharacters(std::string_view text, std::size_t count)
 
 struct Split {
     bool hasServer = false;
+    bool refused = false; // a path of more than kMaxPathChars characters
     std::string location, server, fileName;
 };
 
@@ -54,18 +57,20 @@ Split ModelSplit(const std::string& location)
     if (location.starts_with("\\\\")) {
         const std::string rest = location.substr(2);
         const std::size_t slash = rest.find('\\');
-        Split s{true, "", slash == std::string::npos ? "" : rest.substr(0, slash), ""};
-        s.fileName = FirstCharacters(slash == std::string::npos ? rest : rest.substr(slash + 1), kMaxPathChars);
+        Split s{true, false, "", slash == std::string::npos ? "" : rest.substr(0, slash), ""};
+        s.fileName = slash == std::string::npos ? rest : rest.substr(slash + 1);
+        s.refused = CharacterCount(s.fileName) > kMaxPathChars;
         s.location = s.server + ":" + s.fileName;
         return s;
     }
     const std::size_t colon = location.find(':');
     if (colon == std::string::npos)
-        return {false, location, "", ""};
-    const std::string path = FirstCharacters(std::string_view(location).substr(colon + 1), kMaxPathChars);
-    if (path.find(':') == std::string::npos)
-        return {false, location, "", ""};
-    return {true, location, location.substr(0, colon), path};
+        return {false, false, location, "", ""};
+    // The colon of the path is looked for among its first characters only.
+    const std::string path = location.substr(colon + 1);
+    if (FirstCharacters(path, kMaxPathChars).find(':') == std::string::npos)
+        return {false, false, location, "", ""};
+    return {true, CharacterCount(path) > kMaxPathChars, location, location.substr(0, colon), path};
 }
 
 bool IsLocalHost(const std::string& server)
@@ -80,14 +85,21 @@ bool IsLocalHost(const std::string& server)
 void CheckSplit(const std::string& typed)
 {
     std::string location = typed, server = kUnwritten, fileName = kUnwritten;
-    const bool hasServer = brenka::SplitServerPath(location, server, fileName);
     const Split model = ModelSplit(typed);
-    FUZZ_CHECK(hasServer == model.hasServer);
+    bool hasServer = false;
+    try {
+        hasServer = brenka::SplitServerPath(location, server, fileName);
+        FUZZ_CHECK(!model.refused);
+    } catch (const brenka::Exception&) {
+        FUZZ_CHECK(model.refused);
+    }
+    FUZZ_CHECK(brenka::HasServerPart(typed) == model.hasServer);
     if (!hasServer) {
-        // False leaves all three unwritten.
+        // False, and a refusal, leave all three unwritten.
         FUZZ_CHECK(location == typed && server == kUnwritten && fileName == kUnwritten);
         return;
     }
+    FUZZ_CHECK(hasServer == model.hasServer);
     FUZZ_CHECK(location == model.location && server == model.server && fileName == model.fileName);
     FUZZ_CHECK(CharacterCount(fileName) <= kMaxPathChars);
     // Both parts are taken from the text as typed.
@@ -106,9 +118,19 @@ void CheckResolve(const std::string& typed, const std::string& user, const std::
     };
     std::string location = typed, server = kUnwritten, fileName = kUnwritten;
     TProtocol protocol = TProtocol::SPX;
-    brenka::ResolveDatabaseLocation(user, password, location, server, fileName, protocol, probeSwitch, probe);
-
     const Split split = ModelSplit(typed);
+    const bool refused = split.hasServer ? split.refused : CharacterCount(typed) > kMaxPathChars;
+    try {
+        brenka::ResolveDatabaseLocation(user, password, location, server, fileName, protocol, probeSwitch, probe);
+        FUZZ_CHECK(!refused);
+    } catch (const brenka::Exception&) {
+        // Refused before the probe and before anything is written.
+        FUZZ_CHECK(refused && probeCalls == 0);
+        FUZZ_CHECK(location == typed && server == kUnwritten && fileName == kUnwritten);
+        FUZZ_CHECK(protocol == TProtocol::SPX);
+        return;
+    }
+
     FUZZ_CHECK(probeCalls <= 1);
     FUZZ_CHECK(protocol == TProtocol::TCP || protocol == TProtocol::Local);
     if (split.hasServer) {

@@ -23,7 +23,8 @@ void CliFrontEnd::TableChecked(std::size_t checked, std::size_t total)
 {
     if (!progress_)
         return;
-    *progress_ << "\rchecked " << checked << " of " << total << " tables\x1b[K" << std::flush;
+    // Counted in checks, one per key column: a table may have several.
+    *progress_ << "\rchecked " << checked << " of " << total << "\x1b[K" << std::flush;
     progressShown_ = true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "cli/RowPrinter.h"
+#include "cli/SecretText.h"
 #include "scan/ScanFrontEnd.h"
 
 namespace brenka::cli {
@@ -14,7 +15,7 @@ namespace brenka::cli {
 struct CliSettings {
     std::string location;
     std::string userName;
-    std::string password;
+    SecretText password;
     bool adjust = false;
 };
 
@@ -25,7 +26,7 @@ public:
 
     std::string DatabaseLocation() const override { return settings_.location; }
     std::string UserName() const override { return settings_.userName; }
-    std::string Password() const override { return settings_.password; }
+    std::string Password() const override { return std::string(settings_.password.View()); }
 
     // The captions of the window's labels, so that errors read the same.
     std::string PathCaption() const override { return "DB Path"; }

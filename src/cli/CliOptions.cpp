@@ -100,9 +100,15 @@ std::string UsageText()
            "  --format FORMAT   table (default), tsv or json\n"
            "\n"
            "The password is read from $ISC_PASSWORD, else asked for on the terminal.\n"
+           "A relative DATABASE path that names a file in the current folder is\n"
+           "taken from the current folder. Arguments, $ISC_USER, $ISC_PASSWORD and\n"
+           "the password typed are read as UTF-8, else in the locale's character set.\n"
            "\n"
            "Exit status: 0 nothing lagging, 1 lagging generators listed (set, with\n"
-           "--adjust), 2 the run failed, 64 the command line was wrong.\n";
+           "--adjust), 2 the run failed or its output could not be written (a\n"
+           "generator is set only after its row was written), 64 the command line\n"
+           "was wrong, an argument that is neither UTF-8 nor the locale's text among\n"
+           "them.\n";
 }
 
 } // namespace brenka::cli

@@ -98,29 +98,36 @@ void WriteAll(int fd, const std::string& text)
 
 } // namespace
 
-std::optional<std::string> ReadPasswordFromTerminal(const std::string& prompt)
+std::optional<SecretText> ReadPasswordFromTerminal(const std::string& prompt)
 {
     TerminalFile terminal;
     if (!terminal.IsOpen() || !::isatty(terminal.Fd()))
         return std::nullopt;
 
-    std::string password;
+    SecretText password;
     {
         // Echo goes off before the prompt shows, so that nothing typed in
         // answer to it is echoed or flushed away.
         EchoOff echoOff(terminal.Fd());
         WriteAll(terminal.Fd(), prompt);
-        char c;
+        char c = 0;
         for (;;) {
             const ssize_t n = ::read(terminal.Fd(), &c, 1);
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
                 throw Exception(std::string("Cannot read from the terminal: ") + std::strerror(errno));
-            if (n == 0 || c == '\n')
+            if (n == 0) {
+                // End of input (Ctrl-D) echoes no line end: what follows
+                // starts a line of its own all the same.
+                WriteAll(terminal.Fd(), "\n");
                 break;
-            password += c;
+            }
+            if (c == '\n')
+                break;
+            password.Append(std::string_view(&c, 1));
         }
+        ::explicit_bzero(&c, sizeof c);
     }
     return password;
 }

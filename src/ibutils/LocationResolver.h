@@ -2,8 +2,10 @@
 // ResolveDatabaseLocation with the local-server probe passed in, so that
 // callers (and tests) can say how "is a server running here?" is answered.
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "db/ServerProperties.h"
 
@@ -19,5 +21,12 @@ void ResolveDatabaseLocation(const std::string& UserName, const std::string& Pas
 
 // True when Server, with only the letters a to z upper-cased, is "LOCALHOST".
 bool IsLocalHostName(const std::string& Server);
+
+// The most characters a database path may have, in every form of location.
+inline constexpr std::size_t kMaxDatabasePathChars = 255;
+
+// Raises Exception, naming the limit, when FileName has more characters
+// than kMaxDatabasePathChars.
+void RequireDatabasePathWithinLimit(std::string_view FileName);
 
 } // namespace brenka

@@ -24,4 +24,14 @@ std::string_view Utf8Prefix(std::string_view Text, std::size_t MaxChars)
     return Text;
 }
 
+std::size_t Utf8Length(std::string_view Text)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < Text.size(); ++i) {
+        if (i == 0 || !IsContinuationByte(Text[i]))
+            ++chars;
+    }
+    return chars;
+}
+
 } // namespace brenka

@@ -12,4 +12,7 @@ namespace brenka {
 // the character before it.
 std::string_view Utf8Prefix(std::string_view Text, std::size_t MaxChars);
 
+// The number of characters in Text, counted as Utf8Prefix counts them.
+std::size_t Utf8Length(std::string_view Text);
+
 } // namespace brenka

@@ -4,21 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "support/ProductSchema.h"
-#include "RunProcess.h"
-#include "support/TempDatabase.h"
+#include "CliTestSupport.h"
 
 namespace brenka::test {
 namespace {
-
-const std::string kCli = BRENKA_CLI_PATH;
-
-// The environment of a script that knows the server's credentials.
-Environment WithCredentials()
-{
-    const Credentials c = ServerCredentials();
-    return {{"ISC_USER", c.user}, {"ISC_PASSWORD", c.password}};
-}
 
 // Whatever happens, the password shows nowhere in what the program writes.
 void ExpectNoPassword(const ProcessResult& r)
@@ -26,18 +15,6 @@ void ExpectNoPassword(const ProcessResult& r)
     const std::string password = ServerCredentials().password;
     EXPECT_EQ(r.out.find(password), std::string::npos) << "password on stdout";
     EXPECT_EQ(r.err.find(password), std::string::npos) << "password on stderr";
-}
-
-// The seven fixed tables, JEDTL lagging (120 against 100), and CUST from
-// SYNCTABLEID lagging (8 against 7).
-std::vector<std::string> LaggingSchema(const std::string& withoutTable = "")
-{
-    std::vector<std::string> sql = KeldaSchema(withoutTable);
-    sql.insert(sql.end(), {"CREATE TABLE CUST (CUSTNO INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR CUST_GEN",
-                           "INSERT INTO CUST VALUES (8)", "SET GENERATOR CUST_GEN TO 7",
-                           "INSERT INTO SYNCTABLEID VALUES ('CUST', 'CUST_GEN', 'Y')", "INSERT INTO JEDTL VALUES (120)",
-                           "SET GENERATOR JEDTLNO_GENERATOR TO 100"});
-    return sql;
 }
 
 TEST(CliRun, PrintsEachFormatAndExitsLikeDiff)
@@ -115,8 +92,7 @@ TEST(CliRun, ValidatesTheSettingsAsTheWindowDoes)
     };
     const std::string header = "The following connection settings are invalid:\r\n";
     const Case cases[] = {
-        // No ISC_PASSWORD and no terminal to ask on.
-        {{{"ISC_USER", c.user}}, {"/nowhere.fdb"}, header + "Password cannot be blank.\r\n"},
+        {{{"ISC_USER", c.user}, {"ISC_PASSWORD", ""}}, {"/nowhere.fdb"}, header + "Password cannot be blank.\r\n"},
         {{{"ISC_PASSWORD", ""}},
          {"--user", " ", " "},
          header + "DB Path cannot be blank.\r\nUsername cannot be blank.\r\nPassword cannot be blank.\r\n"},
@@ -128,6 +104,17 @@ TEST(CliRun, ValidatesTheSettingsAsTheWindowDoes)
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "[]\n");
         EXPECT_EQ(r.err, k.err);
+    }
+}
+
+// In cron: no ISC_PASSWORD and no terminal to ask on. Nothing is tried.
+TEST(CliRun, SaysSoWhenThereIsNoPasswordToBeHad)
+{
+    for (const auto& args : std::vector<std::vector<std::string>>{{"/nowhere.fdb"}, {"--format", "json", " "}}) {
+        const ProcessResult r = RunProcess(kCli, args, {{"ISC_USER", ServerCredentials().user}});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "No password: set ISC_PASSWORD or run on a terminal.\n");
     }
 }
 
@@ -190,8 +177,10 @@ TEST(CliRun, ShowsProgressAndAsksForThePasswordOnATerminal)
 
     const ProcessResult shown = RunOnTerminal(kCli, {"--format", "tsv", db.Path()}, WithCredentials());
     EXPECT_EQ(shown.status, 1) << shown.out;
-    EXPECT_NE(shown.out.find("checked 1 of 8 tables"), std::string::npos) << shown.out;
-    EXPECT_NE(shown.out.find("checked 8 of 8 tables"), std::string::npos) << shown.out;
+    // Counted in checks, one per key column, which are not always tables.
+    EXPECT_NE(shown.out.find("checked 1 of 8\x1b[K"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("checked 8 of 8\x1b[K"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find("tables"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("CUST\tCUST_GEN\t8\t7"), std::string::npos) << shown.out;
 
     const ProcessResult asked = RunOnTerminal(kCli, {"--format", "tsv", db.Path()}, {{"ISC_USER", c.user}},

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,13 +36,14 @@ std::vector<std::string> EnvLines(const Environment& env)
     return lines;
 }
 
-int ExitStatus(pid_t pid)
+void Wait(pid_t pid, ProcessResult& result)
 {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0)
         if (errno != EINTR)
             throw std::runtime_error("waitpid failed");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
 } // namespace
@@ -53,11 +55,20 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     const BoundedResult run = RunBounded(program, args, options);
     if (run.hung)
         throw std::runtime_error(program + " still ran after " + std::to_string(options.bound.count()) + " s");
-    return {run.status, run.out, run.err};
+    return {run.status, run.out, run.err, run.signal};
 }
 
 ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args, const Environment& env,
                             const std::string& answerAfter, const std::string& answer)
+{
+    TerminalOptions options;
+    options.answerAfter = answerAfter;
+    options.answer = answer;
+    return RunOnTerminal(program, args, env, options);
+}
+
+ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::string>& args, const Environment& env,
+                            const TerminalOptions& options)
 {
     std::vector<std::string> argvItems = {program};
     argvItems.insert(argvItems.end(), args.begin(), args.end());
@@ -70,12 +81,18 @@ ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::s
     if (pid < 0)
         throw std::runtime_error(std::string("forkpty failed: ") + std::strerror(errno));
     if (pid == 0) {
+        if (!options.workingDirectory.empty() && ::chdir(options.workingDirectory.c_str()) != 0)
+            ::_exit(126);
+        if (options.coreDumps) {
+            const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+            ::setrlimit(RLIMIT_CORE, &unlimited);
+        }
         ::execve(program.c_str(), argv.pointers.data(), envp.pointers.data());
         ::_exit(127);
     }
 
     ProcessResult result;
-    bool answered = answerAfter.empty();
+    bool answered = options.answerAfter.empty();
     char buffer[4096];
     for (;;) {
         pollfd watch{master, POLLIN, 0};
@@ -89,15 +106,15 @@ ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::s
         if (n <= 0)
             break; // EIO once the program has ended
         result.out.append(buffer, static_cast<std::size_t>(n));
-        if (!answered && result.out.find(answerAfter) != std::string::npos) {
-            const std::string line = answer + "\n";
+        if (!answered && result.out.find(options.answerAfter) != std::string::npos) {
+            const std::string line = options.answer + (options.lineEnd ? "\n" : "");
             if (::write(master, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
                 throw std::runtime_error("Cannot type on the terminal");
             answered = true;
         }
     }
     ::close(master);
-    result.status = ExitStatus(pid);
+    Wait(pid, result);
     return result;
 }
 

@@ -79,7 +79,12 @@ BoundedResult RunBounded(const std::string& program, const std::vector<std::stri
 
     SpawnSetup setup;
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&setup.actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (!options.stdoutTo)
+        posix_spawn_file_actions_addopen(&setup.actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    else if (options.stdoutTo->empty())
+        posix_spawn_file_actions_addclose(&setup.actions, 1);
+    else
+        posix_spawn_file_actions_addopen(&setup.actions, 1, options.stdoutTo->c_str(), O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&setup.actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (!options.workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&setup.actions, options.workingDirectory.c_str());

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ struct BoundedRunOptions {
     std::chrono::seconds bound{60};
     // Called once while the program runs, with its process id.
     std::function<void(pid_t)> whileRunning;
+    // Where stdout goes instead of being captured: a file to open for
+    // writing, or "" for none (the program starts with it closed).
+    std::optional<std::string> stdoutTo;
 };
 
 // Runs `program` with `args` in a session of its own without a terminal;
