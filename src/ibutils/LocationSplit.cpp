@@ -1,7 +1,7 @@
 // Splitting a typed database location into server and file path.
 
 #include "ibutils/IbUtils.h"
-#include "ibutils/Utf8Text.h"
+#include "misc/Utf8Text.h"
 
 #include <string_view>
 

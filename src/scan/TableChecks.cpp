@@ -1,7 +1,9 @@
 // Building the table list and checking each table's generator.
 
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +40,17 @@ const std::vector<std::string> kSyncTablesQuery = {
     "1,",
     "2",
 };
+
+// The highest key and the generator's value are compared as 32-bit signed
+// integers; NULL (the maximum of an empty table) counts as 0.
+std::int32_t CheckedValue(const std::optional<std::int64_t>& value, const TBrenkaTableInfo& table, const char* what)
+{
+    const std::int64_t v = value.value_or(0);
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
+        throw Exception("Cannot check table \"" + ShownName(table.Tablename()) + "\": its " + what + " " +
+                        std::to_string(v) + " is outside the range of a 32-bit integer.");
+    return static_cast<std::int32_t>(v);
+}
 
 // Names read from the database go into SQL text; only plain identifiers may.
 void RequirePlainIdentifier(const TBrenkaTableInfo& table, const char* what, const std::string& name)
@@ -94,11 +107,11 @@ void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
         // Each value is read in one exchange with the server: the statement
         // is opened, its one row read and the query closed in a single call.
         SetStatement(query, {"SELECT MAX(" + table.FieldName() + ") FROM " + table.Tablename()});
-        const std::int32_t maxValue = query.SelectInteger(); // an empty table's NULL reads as 0
+        const std::int32_t maxValue = CheckedValue(query.SelectInt64(), table, "highest key");
 
         SetStatement(query,
                      {"SELECT GEN_ID(" + table.GeneratorName() + ", " + std::to_string(0) + ") FROM rdb$database"});
-        const std::int32_t genValue = query.SelectInteger();
+        const std::int32_t genValue = CheckedValue(query.SelectInt64(), table, "generator value");
 
         if (genValue >= maxValue)
             return;

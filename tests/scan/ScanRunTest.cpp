@@ -10,7 +10,7 @@
 #include "db/Transaction.h"
 #include "scan/Scanner.h"
 #include "support/TempDatabase.h"
-#include "ScanTestSupport.h"
+#include "support/TestFrontEnd.h"
 
 namespace brenka::test {
 namespace {
