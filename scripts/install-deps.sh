@@ -7,7 +7,7 @@ packages=(
     firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
     qt6-base-dev libxcb1-dev xvfb xauth
     cmake ninja-build g++ pkg-config googletest libgtest-dev
-    clang libclang-rt-dev
+    clang libclang-rt-dev clang-format
 )
 
 missing=()
