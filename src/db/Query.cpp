@@ -159,15 +159,24 @@ void Query::ExecSQL()
 
 std::optional<std::int64_t> Query::SelectInt64()
 {
+    return SelectInt64Row(1).front();
+}
+
+std::vector<std::optional<std::int64_t>> Query::SelectInt64Row(unsigned count)
+{
     Close();
     const std::string sql = JoinLines(SQL);
     const Impl::Target target = impl_->For(Dialect);
-    RowMessage message = RowMessage::OneInt64();
+    RowMessage message = RowMessage::Int64Columns(count);
     fb::Checked([&](fb::Status* s) {
         target.attachment->execute(s, target.transaction, static_cast<unsigned>(sql.size()), sql.c_str(),
                                    target.dialect, nullptr, nullptr, message.Metadata(), message.Buffer());
     });
-    return message.Int64(0);
+    std::vector<std::optional<std::int64_t>> values;
+    values.reserve(count);
+    for (unsigned i = 0; i < count; ++i)
+        values.push_back(message.Int64(i));
+    return values;
 }
 
 void Query::Close()

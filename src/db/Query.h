@@ -44,6 +44,10 @@ public:
     // would: in one exchange the client never sees the column's own type,
     // so use it where that type is an exact integer. The query stays closed.
     std::optional<std::int64_t> SelectInt64();
+    // The same for a statement whose one row has count columns: all of them
+    // in one exchange, in order. A statement with another number of columns
+    // raises the server's error.
+    std::vector<std::optional<std::int64_t>> SelectInt64Row(unsigned count);
 
     // The number of columns of the open statement.
     unsigned FieldCount() const;

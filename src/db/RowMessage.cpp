@@ -48,13 +48,15 @@ RowMessage::RowMessage(fb::Owned<IMessageMetadata> metadata) : metadata_(std::mo
     });
 }
 
-RowMessage RowMessage::OneInt64()
+RowMessage RowMessage::Int64Columns(unsigned count)
 {
-    return RowMessage(fb::Checked([](fb::Status* s) {
-        fb::Owned<IMetadataBuilder> builder(fb::Master()->getMetadataBuilder(s, 1));
-        builder->setType(s, 0, SQL_INT64 + 1); // + 1: nullable
-        builder->setLength(s, 0, sizeof(std::int64_t));
-        builder->setScale(s, 0, 0);
+    return RowMessage(fb::Checked([&](fb::Status* s) {
+        fb::Owned<IMetadataBuilder> builder(fb::Master()->getMetadataBuilder(s, count));
+        for (unsigned i = 0; i < count; ++i) {
+            builder->setType(s, i, SQL_INT64 + 1); // + 1: nullable
+            builder->setLength(s, i, sizeof(std::int64_t));
+            builder->setScale(s, i, 0);
+        }
         return fb::Owned<IMessageMetadata>(builder->getMetadata(s));
     }));
 }

@@ -17,9 +17,9 @@ class RowMessage {
 public:
     // The layout that metadata describes (a statement's output, say).
     explicit RowMessage(fb::Owned<Firebird::IMessageMetadata> metadata);
-    // One nullable BIGINT column, made with the library's metadata builder:
-    // whatever the statement's column, the server hands over a 64-bit integer.
-    static RowMessage OneInt64();
+    // count nullable BIGINT columns, made with the library's metadata builder:
+    // whatever the statement's columns, the server hands over 64-bit integers.
+    static RowMessage Int64Columns(unsigned count);
 
     Firebird::IMessageMetadata* Metadata() const { return metadata_.get(); }
     unsigned char* Buffer() { return buffer_.data(); }

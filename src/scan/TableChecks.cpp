@@ -1,9 +1,6 @@
 // Building the table list and checking each table's generator.
 
-#include <cstdint>
-#include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,7 +8,9 @@
 #include "db/Errors.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "db/TransactionGuard.h"
 #include "scan/FixedTables.h"
+#include "scan/GeneratorCheck.h"
 #include "scan/InTransaction.h"
 #include "scan/NameText.h"
 #include "scan/Scanner.h"
@@ -19,6 +18,9 @@
 namespace brenka {
 
 namespace {
+
+// Every statement of a check sees the newest committed data.
+constexpr TransactionOptions kCheckTransaction{.readOnly = true, .readCommitted = true};
 
 // Primary-key columns of every table that an enabled SYNCTABLEID row names
 // together with a generator, one row per key column.
@@ -40,17 +42,6 @@ const std::vector<std::string> kSyncTablesQuery = {
     "1,",
     "2",
 };
-
-// The highest key and the generator's value are compared as 32-bit signed
-// integers; NULL (the maximum of an empty table) counts as 0.
-std::int32_t CheckedValue(const std::optional<std::int64_t>& value, const TBrenkaTableInfo& table, const char* what)
-{
-    const std::int64_t v = value.value_or(0);
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max())
-        throw Exception("Cannot check table \"" + ShownName(table.Tablename()) + "\": its " + what + " " +
-                        std::to_string(v) + " is outside the range of a 32-bit integer.");
-    return static_cast<std::int32_t>(v);
-}
 
 // Names read from the database go into SQL text; only plain identifiers may.
 void RequirePlainIdentifier(const TBrenkaTableInfo& table, const char* what, const std::string& name)
@@ -97,35 +88,27 @@ void TScanner::AddSyncTables(TTableList& list)
 
 void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
 {
+    // Refused before anything is sent, so before the transaction starts.
     RequirePlainIdentifier(table, "table name", table.Tablename());
     RequirePlainIdentifier(table, "key column name", table.FieldName());
     RequirePlainIdentifier(table, "generator name", table.GeneratorName());
 
-    InTransaction(transaction_, adjust ? Access::ReadWrite : Access::ReadOnly, [&] {
-        Query query(connection_, transaction_);
+    // Generators stand outside transactions: an advance holds at once, so
+    // the reads and the advance share one read-only transaction.
+    TransactionGuard guard(transaction_, kCheckTransaction);
+    GeneratorCheck check(frontEnd_, connection_, transaction_, OnStatement);
+    check.LoadKeyTypes();
+    check.CheckOne(table, adjust);
+    guard.Commit();
+}
 
-        // Each value is read in one exchange with the server: the statement
-        // is opened, its one row read and the query closed in a single call.
-        SetStatement(query, {"SELECT MAX(" + table.FieldName() + ") FROM " + table.Tablename()});
-        const std::int32_t maxValue = CheckedValue(query.SelectInt64(), table, "highest key");
-
-        SetStatement(query,
-                     {"SELECT GEN_ID(" + table.GeneratorName() + ", " + std::to_string(0) + ") FROM rdb$database"});
-        const std::int32_t genValue = CheckedValue(query.SelectInt64(), table, "generator value");
-
-        if (genValue >= maxValue)
-            return;
-
-        // The row shows the value as read, so it goes in before any change.
-        frontEnd_.AddResultRow(table.Tablename(), table.GeneratorName(), std::to_string(maxValue),
-                               std::to_string(genValue));
-        if (adjust) {
-            query.Close();
-            SetStatement(query, {"SET GENERATOR " + table.GeneratorName() + " TO " + std::to_string(maxValue)});
-            query.ExecSQL();
-            query.Close();
-        }
-    });
+void TScanner::CheckTables(const TTableList& tables)
+{
+    TransactionGuard guard(transaction_, kCheckTransaction);
+    GeneratorCheck check(frontEnd_, connection_, transaction_, OnStatement);
+    check.LoadKeyTypes();
+    check.CheckAll(tables);
+    guard.Commit();
 }
 
 } // namespace brenka
