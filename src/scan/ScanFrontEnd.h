@@ -4,9 +4,37 @@
 // the result list. Every read gives the current value; nothing is cached.
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace brenka {
+
+// What the check of one table found and did, for front ends that report
+// every table and not only the lagging ones.
+struct TableOutcome {
+    enum class Status { Ok, Lagging, Set };
+
+    std::string tableName;
+    std::string fieldName;
+    std::string generatorName;
+    // The highest key that decided the check: above the generator when one
+    // lies there, else the table's highest; unset when that was not needed.
+    std::optional<std::int64_t> maxValue;
+    // The generator as read, and after the adjustment when one was made.
+    std::int64_t genValue = 0;
+    std::int64_t genAfter = 0;
+    // The largest value the key column's type holds (32767, 2147483647, …).
+    std::int64_t keyTypeMax = 0;
+    Status status = Status::Ok;
+};
+
+// A product table row that leads to no check, and why.
+struct SkippedTable {
+    std::string tableName;
+    std::string generatorName;
+    std::string reason;
+};
 
 class IScanFrontEnd {
 public:
@@ -34,6 +62,15 @@ public:
 
     // Told after each table's check; `checked` of `total` are done.
     virtual void TableChecked(std::size_t /*checked*/, std::size_t /*total*/) {}
+
+    // Told of every table checked, in order, after its decision (and its
+    // adjustment, when one was made).
+    virtual void TableResult(const TableOutcome& /*outcome*/) {}
+
+    // Whether the product table rows that lead to no check are wanted; when
+    // they are, each is told to TableSkipped before the first check.
+    virtual bool WantsSkippedTables() const { return false; }
+    virtual void TableSkipped(const SkippedTable& /*skipped*/) {}
 };
 
 } // namespace brenka
