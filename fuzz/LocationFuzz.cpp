@@ -13,6 +13,7 @@
 #include "db/Errors.h"
 #include "ibutils/IbUtils.h"
 #include "ibutils/LocationResolver.h"
+#include "misc/Utf8Text.h"
 
 namespace {
 
@@ -21,19 +22,14 @@ using brenka::TProtocol;
 constexpr std::size_t kMaxPathChars = 255;
 const std::string kUnwritten = "\x01unwritten";
 
-// A character is a byte that is the first of the text or no UTF-8
-// continuation byte, with the continuation bytes behind it.
 bool StartsCharacter(std::string_view text, std::size_t i)
 {
-    return i == 0 || (static_cast<unsigned char>(text[i]) & 0xC0u) != 0x80u;
+    return brenka::IsUtf8Boundary(text, i);
 }
 
 std::size_t CharacterCount(std::string_view text)
 {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        count += StartsCharacter(text, i) ? 1 : 0;
-    return count;
+    return brenka::Utf8Length(text);
 }
 
 std::string FirstCharacters(std::string_view text, std::size_t count)

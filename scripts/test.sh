@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds, starts the local
-# server and runs every test, makes and checks the Debian package, runs the
-# fuzzers briefly and the sanitizer build. Exits non-zero when any of them
-# fails.
+# server, checks the layout, runs every test, makes and checks the Debian
+# package, runs the fuzzers briefly and the sanitizer build. Exits non-zero
+# when any of them fails.
 set -euo pipefail
 here=$(dirname "$0")
 . "$here/common.sh"
 
 bash "$here/setup.sh"
+bash "$here/check-format.sh"
 brenka_load_credentials
 ctest --test-dir "$BRENKA_BUILD" --output-on-failure -j 2 --timeout 600
 

@@ -1,5 +1,7 @@
 #include "cli/RowPrinter.h"
 
+#include "misc/Utf8Text.h"
+
 #include <algorithm>
 #include <ostream>
 
@@ -10,8 +12,7 @@ namespace {
 // Characters, not bytes, decide the padding of UTF-8 text.
 std::size_t CharacterCount(const std::string& text)
 {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return Utf8Length(text);
 }
 
 std::string PadRight(const std::string& text, std::size_t width)

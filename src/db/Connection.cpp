@@ -29,28 +29,34 @@ void AddAttachParams(fb::Xpb& dpb, const ConnectParams& p)
     dpb.String(isc_dpb_config, fb::kServerProvidersOnly);
 }
 
-Firebird::IAttachment* Connection::Impl::Attached() const
+IAttachment* Connection::Impl::Attached() const
 {
+    const std::lock_guard lock(mutex);
     if (!attachment)
         throw ClientError("The connection is not open");
-    return attachment;
+    return attachment.get();
+}
+
+void Connection::Impl::Attach(fb::Owned<IAttachment> handle, unsigned sqlDialect)
+{
+    const std::lock_guard lock(mutex);
+    attachment = std::move(handle);
+    dialect = sqlDialect;
+}
+
+fb::Owned<IAttachment> Connection::Impl::Take()
+{
+    const std::lock_guard lock(mutex);
+    return std::move(attachment);
 }
 
 Connection::Connection() : impl_(std::make_unique<Impl>()) {}
 
-Connection::~Connection()
-{
-    if (impl_->attachment) {
-        fb::Status status;
-        impl_->attachment->detach(status.get());
-        // A failed detach still leaves a reference to drop.
-        if (status.Failed())
-            impl_->attachment->release();
-    }
-}
+Connection::~Connection() = default;
 
 bool Connection::Connected() const noexcept
 {
+    const std::lock_guard lock(impl_->mutex);
     return impl_->attachment != nullptr;
 }
 
@@ -59,14 +65,12 @@ void Connection::SetConnected(bool on)
     if (on == Connected())
         return;
     if (!on) {
-        IAttachment* attachment = impl_->attachment;
-        impl_->attachment = nullptr;
-        fb::Status status;
-        attachment->detach(status.get());
-        if (status.Failed()) {
-            // The handle is unusable either way: drop it and report why.
-            attachment->release();
-            status.Check();
+        fb::Owned<IAttachment> attachment = impl_->Take();
+        try {
+            fb::End(attachment, [](IAttachment* a, fb::Status* s) { a->detach(s); });
+        } catch (...) {
+            fb::Drop(attachment); // unusable either way: drop it and report why
+            throw;
         }
         return;
     }
@@ -82,14 +86,19 @@ void Connection::SetConnected(bool on)
     AddAttachParams(dpb, p);
     dpb.Int(isc_dpb_connect_timeout, kConnectTimeoutSeconds);
 
-    fb::Status status;
-    IProvider* provider = fb::Master()->getDispatcher();
-    IAttachment* attachment =
-        provider->attachDatabase(status.get(), p.AttachName().c_str(), dpb.Length(), dpb.Buffer());
-    provider->release();
-    status.Check();
-    impl_->attachment = attachment;
-    impl_->dialect = p.dialect;
+    impl_->Attach(fb::Checked([&](fb::Status* s) {
+                      fb::Owned<IProvider> provider(fb::Master()->getDispatcher());
+                      return fb::Owned<IAttachment>(
+                          provider->attachDatabase(s, p.AttachName().c_str(), dpb.Length(), dpb.Buffer()));
+                  }),
+                  p.dialect);
+}
+
+void Connection::Cancel()
+{
+    const std::lock_guard lock(impl_->mutex);
+    if (impl_->attachment)
+        fb::Checked([&](fb::Status* s) { impl_->attachment->cancelOperation(s, fb_cancel_abort); });
 }
 
 } // namespace brenka

@@ -10,6 +10,7 @@ namespace brenka {
 class Connection {
 public:
     Connection();
+    // Detaches when open.
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -25,15 +26,22 @@ public:
 
     bool Connected() const noexcept;
     // On: attaches ("server:database", or the database alone when Server is
-    // empty). Off: detaches; closing a closed connection does nothing.
+    // empty). Off: detaches; closing a closed connection does nothing. A
+    // failed detach still leaves the connection closed, and is raised.
     void SetConnected(bool on);
     void Open() { SetConnected(true); }
     void Close() { SetConnected(false); }
 
-    struct Impl;
-    Impl& impl() const { return *impl_; }
+    // Breaks the connection off from this side (fb_cancel_abort), so that a
+    // call waiting on the server, in another thread, fails at once; for a
+    // watchdog when the server falls silent. The connection is unusable
+    // afterwards: close it. Safe to call from another thread; does nothing
+    // when closed.
+    void Cancel();
 
 private:
+    struct Impl;
+    friend struct ConnectionAccess;
     std::unique_ptr<Impl> impl_;
 };
 

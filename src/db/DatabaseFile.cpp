@@ -23,23 +23,26 @@ void CreateDatabase(Connection& connection)
     AddAttachParams(dpb, p);
     dpb.Int(isc_dpb_page_size, 8192);
 
-    fb::Status status;
-    IProvider* provider = fb::Master()->getDispatcher();
-    IAttachment* attachment =
-        provider->createDatabase(status.get(), p.AttachName().c_str(), dpb.Length(), dpb.Buffer());
-    provider->release();
-    status.Check();
-    connection.impl().attachment = attachment;
-    connection.impl().dialect = p.dialect;
+    ConnectionAccess::Of(connection)
+        .Attach(fb::Checked([&](fb::Status* s) {
+                    fb::Owned<IProvider> provider(fb::Master()->getDispatcher());
+                    return fb::Owned<IAttachment>(
+                        provider->createDatabase(s, p.AttachName().c_str(), dpb.Length(), dpb.Buffer()));
+                }),
+                p.dialect);
 }
 
 void DropDatabase(Connection& connection)
 {
-    IAttachment* attachment = connection.impl().Attached();
-    fb::Status status;
-    attachment->dropDatabase(status.get());
-    status.Check();
-    connection.impl().attachment = nullptr;
+    auto& impl = ConnectionAccess::Of(connection);
+    impl.Attached(); // raises when closed
+    fb::Owned<IAttachment> attachment = impl.Take();
+    try {
+        fb::End(attachment, [](IAttachment* a, fb::Status* s) { a->dropDatabase(s); });
+    } catch (...) {
+        impl.Attach(std::move(attachment), impl.dialect); // still attached: the caller may close it
+        throw;
+    }
 }
 
 } // namespace brenka

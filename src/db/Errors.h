@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace brenka {
 
@@ -16,18 +17,21 @@ public:
 // is the client library's formatted text, unchanged.
 class InterBaseError : public Exception {
 public:
-    InterBaseError(const std::string& message, int sqlCode, long errorCode = 0)
-        : Exception(message), sqlCode_(sqlCode), errorCode_(errorCode)
+    InterBaseError(const std::string& message, int sqlCode, long errorCode = 0, std::string sqlState = {})
+        : Exception(message), sqlCode_(sqlCode), errorCode_(errorCode), sqlState_(std::move(sqlState))
     {
     }
 
     int SQLCode() const noexcept { return sqlCode_; }
     // The first ISC error code of the status vector (0 when unknown).
     long IBErrorCode() const noexcept { return errorCode_; }
+    // The five-character SQLSTATE, e.g. "42S02" ("" when unknown).
+    const std::string& SQLState() const noexcept { return sqlState_; }
 
 private:
     int sqlCode_;
     long errorCode_;
+    std::string sqlState_;
 };
 
 // A refusal by the database layer itself (bad settings, misuse, wrong types).

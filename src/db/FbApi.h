@@ -1,67 +1,48 @@
 #pragma once
-// Internal to the database layer: the Firebird OO API and the glue that turns
-// its status vectors into our errors. Nothing outside src/db includes this.
+// Internal to the database layer: the Firebird OO API, and the one place
+// where its errors become ours. Nothing outside src/db includes this (the
+// Firebird headers are visible to src/db alone).
+//
+// Every call into the client library runs inside Checked(), with the
+// library's throwing status wrapper: the first call of a chain that fails
+// throws at once, before a later call can clear its status, and Checked()
+// turns that into InterBaseError.
 
 #include <firebird/Interface.h>
 
-#include <string>
+#include <utility>
 
 namespace brenka::fb {
 
 Firebird::IMaster* Master();
+Firebird::IUtil* Util();
 
 // Every attach goes to a server, which checks the credentials. Without this
 // a name without a host would be opened by the client library's embedded
 // engine, in this process and with its rights, and no password checked.
 inline constexpr const char* kServerProvidersOnly = "Providers=Remote,Loopback";
-Firebird::IUtil* Util();
 
-// Owns a status object for one call sequence; Check() raises InterBaseError
-// when the last call left an error in it.
-class Status {
-public:
-    Status();
-    ~Status();
-    Status(const Status&) = delete;
-    Status& operator=(const Status&) = delete;
+// The status every call is given: a failing call throws
+// Firebird::FbException carrying a copy of its errors.
+using Status = Firebird::ThrowStatusWrapper;
 
-    Firebird::CheckStatusWrapper* get() { return &wrapper_; }
-    bool Failed() const { return wrapper_.getState() & Firebird::IStatus::STATE_ERRORS; }
-    void Check();
-    // Raises the error in `status` as InterBaseError.
-    [[noreturn]] static void Raise(Firebird::IStatus* status);
+// Raises the errors of status as InterBaseError: the library's formatted
+// message unchanged, the SQL code, the first engine code and the SQLSTATE.
+[[noreturn]] void RaiseInterBaseError(Firebird::IStatus* status);
 
-private:
-    Firebird::IStatus* status_;
-    Firebird::CheckStatusWrapper wrapper_;
-};
-
-// Releases a reference-counted Firebird interface.
-template <typename T> struct Released {
-    void operator()(T* p) const noexcept
-    {
-        if (p)
-            p->release();
+// Runs call(Status*) and gives its result; a failure of any client call in it
+// is raised as InterBaseError.
+template <typename Call> decltype(auto) Checked(Call&& call)
+{
+    struct OwnedStatus : Status {
+        OwnedStatus() : Status(Master()->getStatus()) {}
+        ~OwnedStatus() { dispose(); }
+    } status;
+    try {
+        return std::forward<Call>(call)(static_cast<Status*>(&status));
+    } catch (const Firebird::FbException& e) {
+        RaiseInterBaseError(e.getStatus());
     }
-};
-
-// Owns a parameter-block builder.
-class Xpb {
-public:
-    explicit Xpb(unsigned kind);
-    ~Xpb();
-    Xpb(const Xpb&) = delete;
-    Xpb& operator=(const Xpb&) = delete;
-
-    void Tag(unsigned char tag);
-    void Int(unsigned char tag, int value);
-    void String(unsigned char tag, const std::string& value);
-    unsigned Length();
-    const unsigned char* Buffer();
-
-private:
-    Status status_;
-    Firebird::IXpbBuilder* builder_;
-};
+}
 
 } // namespace brenka::fb

@@ -3,27 +3,15 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 
-#include <algorithm>
-#include <cctype>
+#include "misc/AsciiText.h"
 
 namespace brenka {
-
-namespace {
-
-bool SameName(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::toupper(x) == std::toupper(y);
-           });
-}
-
-} // namespace
 
 std::string ParamValue(const std::vector<std::string>& params, const std::string& name)
 {
     for (const std::string& line : params) {
         const auto eq = line.find('=');
-        if (eq != std::string::npos && SameName(line.substr(0, eq), name))
+        if (eq != std::string::npos && AsciiEqualNoCase(std::string_view(line).substr(0, eq), name))
             return line.substr(eq + 1);
     }
     return {};

@@ -1,8 +1,10 @@
 #pragma once
-// A statement on a connection within a transaction, prepared in SQL dialect 1.
+// A statement on a connection within a transaction: its SQL lines, the rows
+// it returns and their values, read by type.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,10 @@ public:
 
     // The statement is these lines joined by line breaks.
     std::vector<std::string> SQL;
+    // The SQL dialect the statement is prepared in; 0 (the default) takes the
+    // connection's (SQLDialect). Dialect 3 on a dialect-1 database gives
+    // 64-bit results where dialect 1 cuts them to 32 bits (GEN_ID, say).
+    unsigned Dialect = 0;
 
     // Executes a statement that returns rows and stands on the first one.
     void Open();
@@ -31,23 +37,36 @@ public:
     // Releases the cursor and the statement; harmless when already closed.
     void Close();
 
-    // Runs a statement that returns a single row and gives its first column
-    // as FieldAsInteger would, in one exchange with the server: the statement
-    // is neither prepared, opened, fetched nor closed apart. The query stays
-    // closed.
-    std::int32_t SelectInteger();
+    // Runs a statement that returns a single row and gives its one column as
+    // a 64-bit integer (nothing for NULL), in one exchange with the server:
+    // the statement is neither prepared, opened, fetched nor closed apart.
+    // The server hands the value over as a BIGINT, converting it as a CAST
+    // would: in one exchange the client never sees the column's own type,
+    // so use it where that type is an exact integer. The query stays closed.
+    std::optional<std::int64_t> SelectInt64();
+    // The same for a statement whose one row has count columns: all of them
+    // in one exchange, in order. A statement with another number of columns
+    // raises the server's error.
+    std::vector<std::optional<std::int64_t>> SelectInt64Row(unsigned count);
 
-    // Column `index` (from 0) of the current row as a 32-bit signed integer.
-    // NULL reads as 0. A value outside the range, or a column that is not an
-    // exact integer, raises ClientError naming the column.
-    std::int32_t FieldAsInteger(unsigned index = 0) const;
-    // The column named `name` (any letter case) as UTF-8 text; NULL reads as
-    // "", a CHAR value without its trailing blanks, an integer in decimal.
+    // The number of columns of the open statement.
+    unsigned FieldCount() const;
+    // The index of the column named name (any letter case); ClientError when
+    // there is none.
+    unsigned FieldIndex(const std::string& name) const;
+    // Column index (from 0) of the current row as a 64-bit integer; nothing
+    // for NULL. A column that is not an exact integer (SMALLINT, INTEGER,
+    // BIGINT, or NUMERIC/DECIMAL of scale 0) raises ClientError naming it.
+    std::optional<std::int64_t> FieldAsInt64(unsigned index = 0) const;
+    // Column index of the current row as UTF-8 text: a CHAR value without
+    // its trailing blanks, an exact integer in decimal, NULL as "". Other
+    // types raise ClientError naming the column.
+    std::string FieldAsString(unsigned index) const;
+    // FieldAsString of the column named name (any letter case).
     std::string FieldByNameAsString(const std::string& name) const;
 
-    struct Impl;
-
 private:
+    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

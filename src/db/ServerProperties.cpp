@@ -3,7 +3,8 @@
 #include "db/ClientLibrary.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
-#include "db/FbApi.h"
+#include "db/FbHandles.h"
+#include "db/Xpb.h"
 
 #include <ibase.h>
 
@@ -12,18 +13,16 @@ namespace brenka {
 using namespace Firebird;
 
 struct ServerProperties::Impl {
-    IService* service = nullptr;
+    fb::Owned<IService> service;
 
     void Detach()
     {
-        if (!service)
-            return;
-        IService* s = service;
-        service = nullptr;
-        fb::Status status;
-        s->detach(status.get());
-        if (status.Failed())
-            s->release();
+        try {
+            fb::End(service, [](IService* sv, fb::Status* s) { sv->detach(s); });
+        } catch (...) {
+            fb::Drop(service); // unusable either way: drop it and report why
+            throw;
+        }
     }
 };
 
@@ -54,10 +53,7 @@ std::string ServiceName(TProtocol protocol, const std::string& server)
 
 ServerProperties::ServerProperties() : impl_(std::make_unique<Impl>()) {}
 
-ServerProperties::~ServerProperties()
-{
-    impl_->Detach();
-}
+ServerProperties::~ServerProperties() = default;
 
 bool ServerProperties::Active() const noexcept
 {
@@ -88,13 +84,11 @@ void ServerProperties::SetActive(bool on)
     spb.String(isc_spb_config, fb::kServerProvidersOnly);
     spb.Int(isc_spb_connect_timeout, kConnectTimeoutSeconds);
 
-    fb::Status status;
-    IProvider* provider = fb::Master()->getDispatcher();
-    IService* service = provider->attachServiceManager(status.get(), ServiceName(Protocol, ServerName).c_str(),
-                                                       spb.Length(), spb.Buffer());
-    provider->release();
-    status.Check();
-    impl_->service = service;
+    const std::string name = ServiceName(Protocol, ServerName);
+    impl_->service.reset(fb::Checked([&](fb::Status* s) {
+        fb::Owned<IProvider> provider(fb::Master()->getDispatcher());
+        return provider->attachServiceManager(s, name.c_str(), spb.Length(), spb.Buffer());
+    }));
 }
 
 std::string ServerProperties::FetchVersionInfo()
@@ -103,9 +97,8 @@ std::string ServerProperties::FetchVersionInfo()
         throw ClientError("The services manager is not attached");
     const unsigned char items[] = {isc_info_svc_server_version};
     unsigned char result[1024] = {};
-    fb::Status status;
-    impl_->service->query(status.get(), 0, nullptr, sizeof items, items, sizeof result, result);
-    status.Check();
+    fb::Checked(
+        [&](fb::Status* s) { impl_->service->query(s, 0, nullptr, sizeof items, items, sizeof result, result); });
 
     // isc_info_svc_server_version, a 2-byte length, the text.
     if (result[0] == isc_info_svc_server_version) {

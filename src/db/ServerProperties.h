@@ -43,9 +43,8 @@ public:
     // Returns the server's version text.
     std::string FetchVersionInfo();
 
-    struct Impl;
-
 private:
+    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 

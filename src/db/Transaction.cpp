@@ -10,24 +10,16 @@ namespace brenka {
 
 using namespace Firebird;
 
-Firebird::ITransaction* Transaction::Impl::Started() const
+ITransaction* Transaction::Impl::Started() const
 {
     if (!transaction)
         throw ClientError("The transaction is not active");
-    return transaction;
+    return transaction.get();
 }
 
 Transaction::Transaction(Connection& connection) : connection_(connection), impl_(std::make_unique<Impl>()) {}
 
-Transaction::~Transaction()
-{
-    if (impl_->transaction) {
-        fb::Status status;
-        impl_->transaction->rollback(status.get());
-        if (status.Failed())
-            impl_->transaction->release();
-    }
-}
+Transaction::~Transaction() = default;
 
 bool Transaction::Active() const noexcept
 {
@@ -38,47 +30,38 @@ void Transaction::StartTransaction()
 {
     if (impl_->transaction)
         throw ClientError("The transaction is already active");
-    IAttachment* attachment = connection_.impl().Attached();
+    IAttachment* attachment = ConnectionAccess::Of(connection_).Attached();
 
-    // Read committed with record versions: each check sees the newest
-    // committed key and never waits on writers; a conflict fails at once
-    // instead of holding the user's thread.
     fb::Xpb tpb(IXpbBuilder::TPB);
     tpb.Tag(ReadOnly ? isc_tpb_read : isc_tpb_write);
-    tpb.Tag(isc_tpb_read_committed);
-    tpb.Tag(isc_tpb_rec_version);
+    if (ReadCommitted) {
+        tpb.Tag(isc_tpb_read_committed);
+        tpb.Tag(isc_tpb_rec_version);
+    } else {
+        tpb.Tag(isc_tpb_concurrency);
+    }
     tpb.Tag(isc_tpb_nowait);
 
-    fb::Status status;
-    ITransaction* transaction = attachment->startTransaction(status.get(), tpb.Length(), tpb.Buffer());
-    status.Check();
-    impl_->transaction = transaction;
+    impl_->transaction.reset(
+        fb::Checked([&](fb::Status* s) { return attachment->startTransaction(s, tpb.Length(), tpb.Buffer()); }));
 }
 
 void Transaction::Commit()
 {
-    ITransaction* transaction = impl_->Started();
-    fb::Status status;
-    transaction->commit(status.get());
-    if (status.Failed()) {
-        // The transaction stays active so that the caller can roll it back.
-        status.Check();
-    }
-    impl_->transaction = nullptr;
+    impl_->Started();
+    fb::End(impl_->transaction, [](ITransaction* t, fb::Status* s) { t->commit(s); });
 }
 
 void Transaction::Rollback()
 {
-    ITransaction* transaction = impl_->Started();
-    fb::Status status;
-    transaction->rollback(status.get());
-    if (status.Failed()) {
-        // A failed rollback (e.g. a lost connection) leaves nothing to retry.
-        impl_->transaction = nullptr;
-        transaction->release();
-        status.Check();
+    impl_->Started();
+    try {
+        fb::End(impl_->transaction, [](ITransaction* t, fb::Status* s) { t->rollback(s); });
+    } catch (...) {
+        // A failed rollback (a lost connection, say) leaves nothing to retry.
+        fb::Drop(impl_->transaction);
+        throw;
     }
-    impl_->transaction = nullptr;
 }
 
 } // namespace brenka

@@ -15,23 +15,27 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    // Taken by the next StartTransaction: a read-only transaction costs the
-    // server less to start and end, and refuses every change.
+    // Taken by the next StartTransaction. Read-only: costs the server less to
+    // start and end, and refuses every change. Read committed: every
+    // statement sees the newest committed data; otherwise the transaction
+    // works on a snapshot taken at its start. Either way it never waits on a
+    // lock: a conflict fails at once instead of holding the user's thread.
     bool ReadOnly = false;
+    bool ReadCommitted = true;
 
     Connection& GetConnection() const noexcept { return connection_; }
     bool Active() const noexcept;
 
     // Raises ClientError when already active or when the connection is closed.
     void StartTransaction();
-    // Raise ClientError when not active.
+    // Raise ClientError when not active. A failed commit leaves the
+    // transaction active, to be rolled back; a failed rollback ends it.
     void Commit();
     void Rollback();
 
-    struct Impl;
-    Impl& impl() const { return *impl_; }
-
 private:
+    struct Impl;
+    friend struct TransactionAccess;
     Connection& connection_;
     std::unique_ptr<Impl> impl_;
 };

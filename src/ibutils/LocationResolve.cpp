@@ -2,24 +2,13 @@
 
 #include "ibutils/IbUtils.h"
 #include "ibutils/LocationResolver.h"
+#include "misc/AsciiText.h"
 
 namespace brenka {
 
-namespace {
-
-char UpperAsciiLetter(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-} // namespace
-
 bool IsLocalHostName(const std::string& Server)
 {
-    std::string upper = Server;
-    for (char& c : upper)
-        c = UpperAsciiLetter(c);
-    return upper == "LOCALHOST";
+    return AsciiEqualNoCase(Server, "LOCALHOST");
 }
 
 void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password, std::string& Location,

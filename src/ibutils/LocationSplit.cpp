@@ -2,7 +2,7 @@
 
 #include "ibutils/IbUtils.h"
 #include "ibutils/LocationResolver.h"
-#include "ibutils/Utf8Text.h"
+#include "misc/Utf8Text.h"
 
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #include "misc/Misc.h"
 
+#include "misc/AsciiText.h"
+
 namespace brenka {
 
 namespace {
@@ -17,16 +19,6 @@ const std::int32_t& DateDayPos = gDateDayPos;
 const std::int32_t& DateMonthPos = gDateMonthPos;
 const std::int32_t& DateYearPos = gDateYearPos;
 
-std::string UpperCaseAZ(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    }
-    return out;
-}
-
 void MiscStartup(const TFormatSettings& settings)
 {
     SetAnsiCodePage(settings.AnsiCodePage);
@@ -34,7 +26,7 @@ void MiscStartup(const TFormatSettings& settings)
     // Step 1: the month names, upper-cased, January to December.
     gShortMonthNamesUpper.clear();
     for (const std::string& name : settings.ShortMonthNames)
-        gShortMonthNamesUpper += UpperCaseAZ(name);
+        gShortMonthNamesUpper += AsciiUpperCase(name);
 
     // Step 2: split the short date format at the date separator when it occurs
     // in the format, otherwise at "/"; quoting off; both converted to the ANSI
@@ -48,7 +40,7 @@ void MiscStartup(const TFormatSettings& settings)
     gDateMonthPos = 0;
     gDateYearPos = 0;
     for (std::int32_t i = 1; i <= 3; ++i) {
-        const AnsiString field = UpperCaseAZ(gDateFormatFields.GetField(static_cast<std::uint16_t>(i)));
+        const AnsiString field = AsciiUpperCase(gDateFormatFields.GetField(static_cast<std::uint16_t>(i)));
         const char first = field.empty() ? '\0' : field.front();
         if (first == 'D') {
             gDateDayPos = i;

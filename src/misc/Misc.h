@@ -47,8 +47,4 @@ void MiscStartup();
 // Windows-1252 code page.
 void MiscShutdown();
 
-// Upper-cases the letters a to z only; every other byte (so every non-ASCII
-// character of UTF-8 or single-byte text) stays unchanged.
-std::string UpperCaseAZ(std::string_view text);
-
 } // namespace brenka

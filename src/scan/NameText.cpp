@@ -83,15 +83,6 @@ std::string TrimControl(std::string_view text)
     return std::string(text.substr(first, last - first));
 }
 
-std::string UpperAsciiLetters(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return result;
-}
-
 bool IsPlainIdentifier(std::string_view name)
 {
     if (name.empty() || !IsCapital(name.front()))

@@ -11,9 +11,6 @@ namespace brenka {
 // Removes leading and trailing characters of code 32 or less.
 std::string TrimControl(std::string_view text);
 
-// Turns the letters a to z into capitals; every other character stays.
-std::string UpperAsciiLetters(std::string_view text);
-
 // True for a letter A to Z followed by any of A to Z, 0 to 9, "_" and "$".
 bool IsPlainIdentifier(std::string_view name);
 

@@ -45,12 +45,7 @@ void TScanner::Run()
         TTableList tables;
         AddFixedTables(tables);
         AddSyncTables(tables);
-        const std::size_t count = tables.size();
-        for (std::size_t i = 0; i < count; ++i) {
-            const bool adjust = frontEnd_.AdjustGenerators();
-            CheckTable(*tables[i], adjust);
-            frontEnd_.TableChecked(i + 1, count);
-        }
+        CheckTables(tables);
     } catch (...) {
         CloseAfterError(connection_);
         throw;

@@ -30,7 +30,12 @@ public:
 
     void AddFixedTables(TTableList& list);
     void AddSyncTables(TTableList& list);
+    // Checks one table in a transaction of its own.
     void CheckTable(const TBrenkaTableInfo& table, bool adjust);
+    // Checks every table of the list in order, in one transaction, reading
+    // many tables' values at a time; the adjust choice is read before each
+    // table's decision. A table that fails stops the check with its error.
+    void CheckTables(const TTableList& tables);
 
     // Told the text of every statement just before it goes to the database;
     // lets tests see exactly what a run sends.

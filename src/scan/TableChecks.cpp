@@ -1,6 +1,5 @@
 // Building the table list and checking each table's generator.
 
-#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -9,7 +8,9 @@
 #include "db/Errors.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "db/TransactionGuard.h"
 #include "scan/FixedTables.h"
+#include "scan/GeneratorCheck.h"
 #include "scan/InTransaction.h"
 #include "scan/NameText.h"
 #include "scan/Scanner.h"
@@ -17,6 +18,9 @@
 namespace brenka {
 
 namespace {
+
+// Every statement of a check sees the newest committed data.
+constexpr TransactionOptions kCheckTransaction{.readOnly = true, .readCommitted = true};
 
 // Primary-key columns of every table that an enabled SYNCTABLEID row names
 // together with a generator, one row per key column.
@@ -84,35 +88,27 @@ void TScanner::AddSyncTables(TTableList& list)
 
 void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
 {
+    // Refused before anything is sent, so before the transaction starts.
     RequirePlainIdentifier(table, "table name", table.Tablename());
     RequirePlainIdentifier(table, "key column name", table.FieldName());
     RequirePlainIdentifier(table, "generator name", table.GeneratorName());
 
-    InTransaction(transaction_, adjust ? Access::ReadWrite : Access::ReadOnly, [&] {
-        Query query(connection_, transaction_);
+    // Generators stand outside transactions: an advance holds at once, so
+    // the reads and the advance share one read-only transaction.
+    TransactionGuard guard(transaction_, kCheckTransaction);
+    GeneratorCheck check(frontEnd_, connection_, transaction_, OnStatement);
+    check.LoadKeyTypes();
+    check.CheckOne(table, adjust);
+    guard.Commit();
+}
 
-        // Each value is read in one exchange with the server: the statement
-        // is opened, its one row read and the query closed in a single call.
-        SetStatement(query, {"SELECT MAX(" + table.FieldName() + ") FROM " + table.Tablename()});
-        const std::int32_t maxValue = query.SelectInteger(); // an empty table's NULL reads as 0
-
-        SetStatement(query,
-                     {"SELECT GEN_ID(" + table.GeneratorName() + ", " + std::to_string(0) + ") FROM rdb$database"});
-        const std::int32_t genValue = query.SelectInteger();
-
-        if (genValue >= maxValue)
-            return;
-
-        // The row shows the value as read, so it goes in before any change.
-        frontEnd_.AddResultRow(table.Tablename(), table.GeneratorName(), std::to_string(maxValue),
-                               std::to_string(genValue));
-        if (adjust) {
-            query.Close();
-            SetStatement(query, {"SET GENERATOR " + table.GeneratorName() + " TO " + std::to_string(maxValue)});
-            query.ExecSQL();
-            query.Close();
-        }
-    });
+void TScanner::CheckTables(const TTableList& tables)
+{
+    TransactionGuard guard(transaction_, kCheckTransaction);
+    GeneratorCheck check(frontEnd_, connection_, transaction_, OnStatement);
+    check.LoadKeyTypes();
+    check.CheckAll(tables);
+    guard.Commit();
 }
 
 } // namespace brenka

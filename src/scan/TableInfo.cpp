@@ -1,5 +1,6 @@
 #include "scan/TableInfo.h"
 
+#include "misc/AsciiText.h"
 #include "scan/NameText.h"
 
 namespace brenka {
@@ -9,7 +10,7 @@ namespace {
 // Upper-casing comes first, so a trimmed name never regains a blank.
 std::string Normalised(const std::string& name)
 {
-    return TrimControl(UpperAsciiLetters(name));
+    return TrimControl(AsciiUpperCase(name));
 }
 
 } // namespace

@@ -45,7 +45,7 @@ TEST_F(ConnectionTest, OpensAndClosesWithGoodCredentials)
     Query q(c, t);
     q.SQL = {"select mon$sql_dialect from mon$database"};
     q.Open();
-    EXPECT_EQ(q.FieldAsInteger(), 1);
+    EXPECT_EQ(q.FieldAsInt64(), 1);
     q.Close();
     t.Commit();
 

@@ -6,12 +6,17 @@
 #include "db/Transaction.h"
 #include "support/TempDatabase.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace brenka {
 namespace {
 
 using test::TempDatabase;
+using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
 // An open connection with an active transaction on a test database.
 struct Session {
@@ -30,19 +35,19 @@ protected:
     TempDatabase db;
 };
 
-TEST_F(QueryTest, ReadsIntegersAsThirtyTwoBits)
+TEST_F(QueryTest, CursorAndOneExchangeReadExactIntegersAlike)
 {
-    db.Execute({"create table N (ID integer, S smallint, D double precision, F numeric(9,2))",
-                "insert into N values (-7, 3, 2.0, 1.5)"});
+    db.Execute({"create table N (ID integer, S smallint, Z numeric(9,0))", "insert into N values (-7, 3, 123456789)"});
     Session s(db);
     struct Case {
         std::string sql;
-        std::int32_t expected;
+        std::optional<std::int64_t> expected;
     };
     const std::vector<Case> cases = {
-        {"select max(ID) from N where ID > 0", 0}, // NULL
+        {"select max(ID) from N where ID > 0", std::nullopt}, // NULL
         {"select ID from N", -7},
         {"select S from N", 3},
+        {"select Z from N", 123456789},
         {"select cast(2147483647 as integer) from rdb$database", 2147483647},
         {"select cast(-2147483647 - 1 as integer) from rdb$database", -2147483647 - 1},
     };
@@ -52,78 +57,78 @@ TEST_F(QueryTest, ReadsIntegersAsThirtyTwoBits)
         q.SQL = {c.sql};
         q.Open();
         EXPECT_FALSE(q.Eof());
-        EXPECT_EQ(q.FieldAsInteger(0), c.expected);
+        EXPECT_EQ(q.FieldAsInt64(0), c.expected);
         q.Close();
-        // The one-exchange read agrees.
-        EXPECT_EQ(q.SelectInteger(), c.expected);
+        EXPECT_EQ(q.SelectInt64(), c.expected);
         EXPECT_FALSE(q.Active());
     }
-
-    for (const std::string column : {"D", "F"}) {
-        Query q(s.connection, s.transaction);
-        q.SQL = {"select " + column + " from N"};
-        q.Open();
-        try {
-            q.FieldAsInteger(0);
-            ADD_FAILURE() << column << " read as an integer";
-        } catch (const ClientError& e) {
-            EXPECT_NE(std::string(e.what()).find(column), std::string::npos) << e.what();
-        }
-        q.Close();
-        try {
-            q.SelectInteger();
-            ADD_FAILURE() << column << " read as an integer";
-        } catch (const ClientError& e) {
-            EXPECT_NE(std::string(e.what()).find(column), std::string::npos) << e.what();
-        }
-    }
 }
 
-TEST(QueryRange, BigintOutsideThirtyTwoBitsIsAnError)
+TEST_F(QueryTest, CursorRefusesEveryColumnThatIsNoExactInteger)
 {
-    // Dialect 1 has no 64-bit type; a dialect-3 database brings one.
-    TempDatabase db(3);
-    db.Execute({"create table B (BIG bigint)", "insert into B values (3000000000)"});
+    // A text column of digits, whose MAX is alphabetical, is no number either.
+    db.Execute({"create table N (D double precision, F numeric(9,2), T varchar(10))",
+                "insert into N values (2.0, 1.5, '42')"});
+    Session s(db);
+    for (const std::string column : {"D", "F", "T"}) {
+        SCOPED_TRACE(column);
+        Query q(s.connection, s.transaction);
+        q.SQL = {"select max(" + column + ") as VALUE_OF_" + column + " from N"};
+        q.Open();
+        EXPECT_THAT([&] { q.FieldAsInt64(0); }, ThrowsMessage<ClientError>(HasSubstr("VALUE_OF_" + column)));
+        if (column != "T") {
+            EXPECT_THAT([&] { q.FieldAsString(0); }, ThrowsMessage<ClientError>(HasSubstr("VALUE_OF_" + column)));
+        }
+    }
+    // The one-exchange read asks the server for a BIGINT: text that is no
+    // number is the server's conversion error.
+    Query q(s.connection, s.transaction);
+    q.SQL = {"select 'abc' from rdb$database"};
+    EXPECT_THROW(q.SelectInt64(), InterBaseError);
+}
+
+TEST_F(QueryTest, ValuesPastThirtyTwoBitsReadWholeInDialectThree)
+{
+    // On a dialect-1 database, GEN_ID prepared in dialect 1 is cut to 32
+    // bits; prepared in dialect 3 it is the whole 64-bit value.
+    db.Execute({"create generator G"});
     Session s(db);
     Query q(s.connection, s.transaction);
-    q.SQL = {"select BIG from B"};
+    q.Dialect = 3;
+    q.SQL = {"SET GENERATOR G TO 5000000000"};
+    q.ExecSQL();
+    q.SQL = {"SELECT GEN_ID(G, 0) FROM RDB$DATABASE"};
+    EXPECT_EQ(q.SelectInt64(), 5000000000);
     q.Open();
-    try {
-        q.FieldAsInteger(0);
-        FAIL() << "read";
-    } catch (const ClientError& e) {
-        const std::string message = e.what();
-        EXPECT_NE(message.find("BIG"), std::string::npos) << message;
-        EXPECT_NE(message.find("3000000000"), std::string::npos) << message;
-    }
+    EXPECT_EQ(q.FieldAsInt64(0), 5000000000);
     q.Close();
-    EXPECT_THROW(q.SelectInteger(), ClientError);
+    q.Dialect = 0;
+    EXPECT_NE(q.SelectInt64(), 5000000000);
 }
 
-TEST_F(QueryTest, ReadsTextByColumnNameAndStepsThroughRows)
+TEST_F(QueryTest, ReadsRowsOfSeveralColumns)
 {
     db.Execute({"create table T (ID integer, NAME varchar(20), CODE char(5))", "insert into T values (1, 'one', 'a')",
                 "insert into T values (2, null, null)", "insert into T values (3, 'thr' || 'ee', 'ccccc')"});
     Session s(db);
     Query q(s.connection, s.transaction);
-    q.SQL = {"select ID, NAME, CODE", "from T", "order by ID"}; // lines joined by line breaks
+    q.SQL = {"select ID, NAME, CODE, max(ID) over () as TOP", "from T", "order by ID"}; // lines joined by line breaks
     q.Open();
+    EXPECT_EQ(q.FieldCount(), 4u);
+    EXPECT_EQ(q.FieldIndex("top"), 3u);
     std::vector<std::string> seen;
-    while (!q.Eof()) {
+    for (; !q.Eof(); q.Next()) {
+        EXPECT_EQ(q.FieldAsInt64(3), 3);
+        // CHAR loses its padding; NULL reads as "".
         seen.push_back(q.FieldByNameAsString("id") + "|" + q.FieldByNameAsString("NAME") + "|" +
-                       q.FieldByNameAsString("Code"));
-        q.Next();
+                       q.FieldAsString(q.FieldIndex("Code")));
     }
-    // CHAR loses its padding.
     EXPECT_EQ(seen, (std::vector<std::string>{"1|one|a", "2||", "3|three|ccccc"}));
-    EXPECT_THROW(q.FieldByNameAsString("NAME"), ClientError); // no current row
+    EXPECT_THAT([&] { q.FieldAsString(0); }, ThrowsMessage<ClientError>(HasSubstr("no current row")));
+    EXPECT_THAT([&] { q.FieldIndex("NOPE"); }, ThrowsMessage<ClientError>(HasSubstr("NOPE")));
     q.Close();
     q.Close(); // harmless twice
-    EXPECT_THROW(q.FieldByNameAsString("NAME"), ClientError);
-
-    q.SQL = {"select ID from T"};
-    q.Open();
-    EXPECT_THROW(q.FieldByNameAsString("NOPE"), ClientError);
+    EXPECT_THAT([&] { q.FieldByNameAsString("NAME"); }, ThrowsMessage<ClientError>(HasSubstr("not open")));
 }
 
 TEST_F(QueryTest, ExecutesStatementsAndSetsGenerators)
@@ -135,25 +140,28 @@ TEST_F(QueryTest, ExecutesStatementsAndSetsGenerators)
     q.ExecSQL();
     q.SQL = {"SELECT GEN_ID(G, 0) FROM rdb$database"};
     q.Open();
-    EXPECT_EQ(q.FieldAsInteger(), 120);
+    EXPECT_EQ(q.FieldAsInt64(), 120);
     q.Close();
     s.transaction.Commit();
     EXPECT_EQ(db.QueryInt("SELECT GEN_ID(G, 0) FROM rdb$database"), 120);
 }
 
-TEST_F(QueryTest, ErrorsKeepTheServersMessageAndCode)
+TEST_F(QueryTest, ErrorsKeepTheServersMessageAndCodes)
 {
     Session s(db);
     Query q(s.connection, s.transaction);
-    q.SQL = {"SELECT MAX(X) FROM NO_SUCH_TABLE"};
-    try {
-        q.Open();
-        FAIL() << "opened";
-    } catch (const InterBaseError& e) {
-        EXPECT_EQ(e.SQLCode(), -204);
-        EXPECT_NE(std::string(e.what()).find("NO_SUCH_TABLE"), std::string::npos) << e.what();
+    for (auto run : {+[](Query& query) { query.Open(); }, +[](Query& query) { query.SelectInt64(); }}) {
+        q.SQL = {"SELECT MAX(X) FROM NO_SUCH_TABLE"};
+        try {
+            run(q);
+            ADD_FAILURE() << "ran";
+        } catch (const InterBaseError& e) {
+            EXPECT_EQ(e.SQLCode(), -204);
+            EXPECT_EQ(e.SQLState(), "42S02");
+            EXPECT_THAT(e.what(), HasSubstr("NO_SUCH_TABLE"));
+        }
+        EXPECT_FALSE(q.Active());
     }
-    EXPECT_FALSE(q.Active());
     // Dialect 1: a double-quoted text is a string, not a name.
     q.SQL = {"select \"abc\" from rdb$database"};
     q.Open();

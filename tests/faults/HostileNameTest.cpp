@@ -14,12 +14,13 @@
 
 #include <gtest/gtest.h>
 
-#include "../scan/ScanTestSupport.h"
 #include "FaultSupport.h"
+#include "support/TestFrontEnd.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "misc/AsciiText.h"
 #include "scan/NameText.h"
 #include "scan/Scanner.h"
 #include "support/BoundedRun.h"
@@ -108,7 +109,7 @@ std::map<std::string, long long> DatabaseContents(const TempDatabase& db)
         Query query(connection, transaction);
         query.SQL = {sql};
         query.Open();
-        return static_cast<long long>(query.FieldAsInteger(0));
+        return static_cast<long long>(query.FieldAsInt64(0).value_or(0));
     };
     std::map<std::string, long long> contents;
     for (const std::string& g : names("SELECT RDB$GENERATOR_NAME NAME FROM RDB$GENERATORS "
@@ -153,7 +154,7 @@ TEST_F(HostileNames, EachIsRefusedBeforeAnythingIsSent)
     for (const auto& table : listed) {
         const HostileCase* c = nullptr;
         for (const HostileCase& candidate : kCases)
-            if (UpperAsciiLetters(candidate.table) == table->Tablename())
+            if (AsciiUpperCase(candidate.table) == table->Tablename())
                 c = &candidate;
         ASSERT_NE(c, nullptr) << table->Tablename();
         SCOPED_TRACE(c->what);
@@ -167,7 +168,7 @@ TEST_F(HostileNames, EachIsRefusedBeforeAnythingIsSent)
             EXPECT_NE(message.find(table->Tablename()), std::string::npos) << message;
             // The key column and generator names come back upper-cased, and
             // are shown with their control characters escaped.
-            EXPECT_NE(message.find(ShownName(UpperAsciiLetters(c->offending))), std::string::npos) << message;
+            EXPECT_NE(message.find(ShownName(AsciiUpperCase(c->offending))), std::string::npos) << message;
         }
         EXPECT_TRUE(statements_.empty()) << statements_.front();
         EXPECT_FALSE(transaction_.Active());

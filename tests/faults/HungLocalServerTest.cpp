@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../scan/ScanTestSupport.h"
+#include "support/TestFrontEnd.h"
 #include "FaultSupport.h"
 #include "TcpRelay.h"
 #include "db/Connection.h"

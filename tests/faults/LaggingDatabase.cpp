@@ -68,7 +68,7 @@ DatabaseState ReadState(const TempDatabase& db)
         Query query(connection, transaction);
         query.SQL = {sql};
         query.Open();
-        const long long value = query.FieldAsInteger(0);
+        const long long value = query.FieldAsInt64(0).value_or(0);
         query.Close();
         return value;
     };

@@ -14,7 +14,7 @@
 #include "db/Errors.h"
 #include "db/Transaction.h"
 #include "scan/Scanner.h"
-#include "../scan/ScanTestSupport.h"
+#include "support/TestFrontEnd.h"
 
 namespace brenka::test {
 namespace {

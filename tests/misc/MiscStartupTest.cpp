@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "misc/AsciiText.h"
 #include "misc/Misc.h"
 
 namespace brenka {
@@ -152,11 +153,11 @@ TEST_F(MiscStartupTest, FromTheProcessLocale)
     EXPECT_EQ(DateYearPos, 3);
 }
 
-TEST(UpperCaseAZ, ChangesOnlyAToZ)
+TEST(AsciiUpperCase, ChangesOnlyAToZ)
 {
-    EXPECT_EQ(UpperCaseAZ("abc xyz ABC 09 {}`@"), "ABC XYZ ABC 09 {}`@");
-    EXPECT_EQ(UpperCaseAZ("éàüß"), "éàüß");
-    EXPECT_EQ(UpperCaseAZ("caf\xE9"), "CAF\xE9");
+    EXPECT_EQ(AsciiUpperCase("abc xyz ABC 09 {}`@"), "ABC XYZ ABC 09 {}`@");
+    EXPECT_EQ(AsciiUpperCase("éàüß"), "éàüß");
+    EXPECT_EQ(AsciiUpperCase("caf\xE9"), "CAF\xE9");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // One table's check against the real server: what it sends, what it lists
 // and what it leaves in the database.
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -11,13 +12,15 @@
 #include "db/Transaction.h"
 #include "scan/Scanner.h"
 #include "support/TempDatabase.h"
-#include "ScanTestSupport.h"
+#include "support/TestFrontEnd.h"
 
 namespace brenka::test {
 namespace {
 
-const std::string kMax = "SELECT MAX(K) FROM T";
-const std::string kGen = "SELECT GEN_ID(G, 0) FROM rdb$database";
+// The highest key above the generator, through the key's index, and the
+// generator read after it; the plain maximum only below a negative generator.
+const std::string kRead = "SELECT\n(SELECT MAX(K) FROM T WHERE K > GEN_ID(G, 0)), GEN_ID(G, 0)\nFROM RDB$DATABASE";
+const std::string kPlainMax = "SELECT MAX(K) FROM T";
 
 class CheckTableTest : public ::testing::Test {
 protected:
@@ -84,10 +87,18 @@ TEST_F(CheckTableTest, ComparesTheGeneratorWithTheHighestKey)
 
         scanner_.CheckTable(TBrenkaTableInfo("t", " k ", "g\t"), c.adjust);
 
-        std::vector<std::string> expectedSent = {kMax, kGen};
+        // After the catalog's key types: the read, the plain maximum when no
+        // key lies above a negative generator, then the advance by the lag.
+        std::vector<std::string> expectedSent = {kRead};
+        const bool keyAbove = std::any_of(c.keys.begin(), c.keys.end(), [&](int k) { return k > c.generator; });
+        if (c.generator < 0 && !keyAbove)
+            expectedSent.push_back(kPlainMax);
         if (c.row && c.adjust)
-            expectedSent.push_back("SET GENERATOR G TO " + c.row->maxValue);
-        EXPECT_EQ(sent_, expectedSent);
+            expectedSent.push_back("SELECT GEN_ID(G, " +
+                                   std::to_string(std::stoll(c.row->maxValue) - std::stoll(c.row->genValue)) +
+                                   ") FROM RDB$DATABASE");
+        ASSERT_FALSE(sent_.empty());
+        EXPECT_EQ(std::vector<std::string>(sent_.begin() + 1, sent_.end()), expectedSent);
         EXPECT_EQ(frontEnd_.rows, c.row ? std::vector<Row>{*c.row} : std::vector<Row>{});
         EXPECT_FALSE(transaction_.Active());
         EXPECT_EQ(Generator(), c.generatorAfter);
@@ -127,8 +138,9 @@ TEST_F(CheckTableTest, RollsBackAndRaisesTheDatabasesError)
         std::size_t sentBeforeError;
     };
     const Case cases[] = {
-        {"missing table", TBrenkaTableInfo("NO_SUCH_TABLE", "K", "G"), 1},
-        {"missing column", TBrenkaTableInfo("T", "NO_SUCH_COLUMN", "G"), 1},
+        // The key types from the catalog, then the read that fails.
+        {"missing table", TBrenkaTableInfo("NO_SUCH_TABLE", "K", "G"), 2},
+        {"missing column", TBrenkaTableInfo("T", "NO_SUCH_COLUMN", "G"), 2},
         {"missing generator", TBrenkaTableInfo("T", "K", "NO_SUCH_GEN"), 2},
     };
     for (const Case& c : cases) {

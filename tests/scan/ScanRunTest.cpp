@@ -10,10 +10,17 @@
 #include "db/Transaction.h"
 #include "scan/Scanner.h"
 #include "support/TempDatabase.h"
-#include "ScanTestSupport.h"
+#include "support/TestFrontEnd.h"
 
 namespace brenka::test {
 namespace {
+
+// The read of one table on its own.
+std::string ReadAlone(const std::string& table, const std::string& key, const std::string& generator)
+{
+    return "SELECT\n(SELECT MAX(" + key + ") FROM " + table + " WHERE " + key + " > GEN_ID(" + generator +
+           ", 0)), GEN_ID(" + generator + ", 0)\nFROM RDB$DATABASE";
+}
 
 const std::string kCatalogQuery = "select\n"
                                   "I1.rdb$relation_name TABLENAME,\n"
@@ -52,6 +59,11 @@ struct ScanBench {
         scanner.Run();
     }
     bool Sent(const std::string& sql) const { return std::find(sent.begin(), sent.end(), sql) != sent.end(); }
+    // Whether any statement sent holds text.
+    bool SentContaining(const std::string& text) const
+    {
+        return std::any_of(sent.begin(), sent.end(), [&](const std::string& s) { return s.find(text) != s.npos; });
+    }
 
     TestFrontEnd frontEnd;
     Connection connection;
@@ -143,7 +155,7 @@ TEST(ScanRun, ListsFixedAndSyncTablesAndSetsWhenAsked)
         EXPECT_FALSE(bench.connection.Connected());
         ASSERT_FALSE(bench.sent.empty());
         EXPECT_EQ(bench.sent.front(), kCatalogQuery);
-        EXPECT_TRUE(bench.Sent("SELECT GEN_ID(CUST_GEN, 0) FROM rdb$database"));
+        EXPECT_TRUE(bench.SentContaining("GEN_ID(CUST_GEN, 0)"));
     }
 }
 
@@ -178,12 +190,20 @@ TEST(ScanRun, StopsAtTheFirstFailingTable)
     const Row jedtl{"JEDTL", "JEDTLNO_GENERATOR", "120", "100"};
     const Row expHistory{"SYNCEXPHISTORY", "SYNCEXPHISTORYNO_GEN", "9", "0"};
     const Case cases[] = {
-        {"missing fixed table", "SYNCDELETELOG", "", "", "SELECT MAX(SYNCDELETELOGNO) FROM SYNCDELETELOG", {jedtl}},
+        // Unknown to the catalog, so read on its own at its turn.
+        {"missing fixed table",
+         "SYNCDELETELOG",
+         "",
+         "",
+         ReadAlone("SYNCDELETELOG", "SYNCDELETELOGNO", "SYNCDELETELOGNO_GEN"),
+         {jedtl}},
+        // In the middle of the tables read together: their read fails, and
+        // table by table the ones before it are checked, then it fails.
         {"missing generator",
          "",
          "SYNCDELETELOGNO_GEN",
          "",
-         "SELECT GEN_ID(SYNCDELETELOGNO_GEN, 0) FROM rdb$database",
+         ReadAlone("SYNCDELETELOG", "SYNCDELETELOGNO", "SYNCDELETELOGNO_GEN"),
          {jedtl}},
         {"name that is no identifier",
          "",
@@ -224,11 +244,11 @@ TEST(ScanRun, StopsAtTheFirstFailingTable)
         EXPECT_EQ(bench.frontEnd.rows, c.rows);
         EXPECT_EQ(GeneratorValue(db, "JEDTLNO_GENERATOR"), 120); // committed before the failure
         EXPECT_EQ(GeneratorValue(db, "ZLATE_GEN"), 0);
-        EXPECT_FALSE(bench.Sent("SELECT MAX(ZLATENO) FROM ZLATE"));
+        EXPECT_FALSE(bench.Sent(ReadAlone("ZLATE", "ZLATENO", "ZLATE_GEN")));
         if (c.failingStatement.empty()) {
             EXPECT_EQ(GeneratorValue(db, "SYNCEXPHISTORYNO_GEN"), 9);
             EXPECT_EQ(GeneratorValue(db, "C_GEN"), 2);
-            EXPECT_FALSE(bench.Sent("SELECT MAX(CUSTNO) FROM CUST")) << "nothing sent for the refused table";
+            EXPECT_FALSE(bench.SentContaining("CUSTNO")) << "nothing sent for the refused table";
         } else {
             EXPECT_EQ(bench.sent.back(), c.failingStatement);
             EXPECT_EQ(GeneratorValue(db, "SYNCEXPHISTORYNO_GEN"), 0);

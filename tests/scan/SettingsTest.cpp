@@ -6,7 +6,7 @@
 #include "db/Errors.h"
 #include "db/Transaction.h"
 #include "scan/Scanner.h"
-#include "ScanTestSupport.h"
+#include "support/TestFrontEnd.h"
 
 namespace brenka::test {
 namespace {

@@ -5,10 +5,11 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Transaction.h"
+#include "misc/AsciiText.h"
 #include "scan/NameText.h"
 #include "scan/Scanner.h"
 #include "scan/TableInfo.h"
-#include "ScanTestSupport.h"
+#include "support/TestFrontEnd.h"
 
 namespace brenka::test {
 namespace {
@@ -31,8 +32,8 @@ TEST(TableInfo, NormalisesEachNameAndKeepsTheConstructorsOrder)
     for (const Case& c : cases) {
         const TBrenkaTableInfo info(c.in, "f_" + c.in, "g_" + c.in);
         EXPECT_EQ(info.Tablename(), c.stored) << "[" << c.in << "]";
-        EXPECT_EQ(info.FieldName(), TrimControl(UpperAsciiLetters("f_" + c.in))) << "[" << c.in << "]";
-        EXPECT_EQ(info.GeneratorName(), TrimControl(UpperAsciiLetters("g_" + c.in))) << "[" << c.in << "]";
+        EXPECT_EQ(info.FieldName(), TrimControl(AsciiUpperCase("f_" + c.in))) << "[" << c.in << "]";
+        EXPECT_EQ(info.GeneratorName(), TrimControl(AsciiUpperCase("g_" + c.in))) << "[" << c.in << "]";
     }
     const TBrenkaTableInfo order("table", "field", "generator");
     EXPECT_EQ(order.Tablename(), "TABLE");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,10 +129,12 @@ std::int32_t TempDatabase::QueryInt(const std::string& sql) const
     Query query(connection, transaction);
     query.SQL = {sql};
     query.Open();
-    const std::int32_t value = query.FieldAsInteger(0);
+    const std::int64_t value = query.FieldAsInt64(0).value_or(0);
     query.Close();
     transaction.Commit();
-    return value;
+    if (value < INT32_MIN || value > INT32_MAX)
+        throw std::runtime_error("QueryInt: " + std::to_string(value) + " does not fit 32 bits");
+    return static_cast<std::int32_t>(value);
 }
 
 } // namespace brenka::test

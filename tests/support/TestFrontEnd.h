@@ -1,5 +1,5 @@
 #pragma once
-// What the scan's tests share: a front end over plain values.
+// The scan's front end over plain values, for tests.
 
 #include <cstddef>
 #include <ostream>

@@ -1,0 +1,58 @@
+#pragma once
+// Internal to the database layer: one row of a statement's output as the
+// server fills it, and the typed reads of its columns. The cursor read and
+// the one-exchange read both go through it, so they read values alike.
+
+#include "db/FbHandles.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brenka {
+
+class RowMessage {
+public:
+    // The layout that metadata describes (a statement's output, say).
+    explicit RowMessage(fb::Owned<Firebird::IMessageMetadata> metadata);
+    // count nullable BIGINT columns, made with the library's metadata builder:
+    // whatever the statement's columns, the server hands over 64-bit integers.
+    static RowMessage Int64Columns(unsigned count);
+
+    Firebird::IMessageMetadata* Metadata() const { return metadata_.get(); }
+    unsigned char* Buffer() { return buffer_.data(); }
+
+    unsigned Count() const { return static_cast<unsigned>(columns_.size()); }
+    // The column's alias, as the statement names it.
+    const std::string& Name(unsigned index) const { return columns_.at(index).name; }
+    // The index of the column named name (any letter case), if there is one.
+    std::optional<unsigned> Find(std::string_view name) const;
+
+    bool IsNull(unsigned index) const;
+    // An exact integer (SMALLINT, INTEGER, BIGINT, NUMERIC or DECIMAL of
+    // scale 0) as a 64-bit integer; NULL gives nothing. A column of any other
+    // type raises ClientError naming the column.
+    std::optional<std::int64_t> Int64(unsigned index) const;
+    // Text (CHAR without its trailing blanks, VARCHAR), or an exact integer
+    // in decimal; NULL gives nothing. Other types raise ClientError naming
+    // the column.
+    std::optional<std::string> Text(unsigned index) const;
+
+private:
+    struct Column {
+        std::string name;
+        unsigned type; // SQL_... without the nullable bit
+        int scale;
+        unsigned length, offset, nullOffset;
+    };
+
+    std::int64_t Integer(const Column& column) const;
+
+    fb::Owned<Firebird::IMessageMetadata> metadata_;
+    std::vector<Column> columns_;
+    std::vector<unsigned char> buffer_;
+};
+
+} // namespace brenka

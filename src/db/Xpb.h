@@ -1,0 +1,27 @@
+#pragma once
+// Internal to the database layer: a parameter block (attach, transaction,
+// service) built with the client library's own builder.
+
+#include "db/FbHandles.h"
+
+#include <string>
+
+namespace brenka::fb {
+
+class Xpb {
+public:
+    // kind: Firebird::IXpbBuilder::DPB, TPB, SPB_ATTACH, ...
+    explicit Xpb(unsigned kind);
+
+    void Tag(unsigned char tag);
+    void Int(unsigned char tag, int value);
+    // The value's bytes as they are, embedded NULs included.
+    void String(unsigned char tag, const std::string& value);
+    unsigned Length() const;
+    const unsigned char* Buffer() const;
+
+private:
+    Owned<Firebird::IXpbBuilder> builder_;
+};
+
+} // namespace brenka::fb

@@ -1,0 +1,75 @@
+#pragma once
+// The check of the tables' generators within one transaction: each table's
+// highest key read above its generator through the key's index, many tables
+// in one exchange, exact 64-bit values, and a lagging generator only ever
+// advanced by what it lags by.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "scan/KeyTypes.h"
+#include "scan/ScanFrontEnd.h"
+#include "scan/TableInfo.h"
+
+namespace brenka {
+
+class Connection;
+class Transaction;
+
+class GeneratorCheck {
+public:
+    using StatementHook = std::function<void(const std::string& sql)>;
+
+    // The transaction is active for the check's whole life; the hook, when
+    // set, is told every statement just before it is sent.
+    GeneratorCheck(IScanFrontEnd& frontEnd, Connection& connection, Transaction& transaction,
+                   const StatementHook& onStatement);
+
+    // Reads the key columns' types from the catalog; once, before any check.
+    void LoadKeyTypes();
+
+    // Checks every table in list order, the adjust choice read before each
+    // table's decision. The first table that fails stops the check with its
+    // error; the rows and adjustments before it stay.
+    void CheckAll(const TTableList& tables);
+
+    // Checks one table on its own.
+    void CheckOne(const TBrenkaTableInfo& table, bool adjust);
+
+private:
+    struct Values {
+        std::optional<std::int64_t> maxAbove; // the highest key above the generator
+        std::int64_t generator = 0;           // read after that key
+    };
+
+    // Whether the table may share a read with others: names that may go into
+    // SQL text and a key known to be an exact integer. Any other table is
+    // read on its own, where it meets its refusal or the server's error.
+    bool ReadsWithOthers(const TBrenkaTableInfo& table) const;
+    // Raises the refusal of a table whose names or key type cannot be read.
+    void RequireReadable(const TBrenkaTableInfo& table) const;
+
+    // The values of several tables in one exchange; nothing when the read
+    // failed, so that each table is read on its own to find the one at fault.
+    std::optional<std::vector<Values>> TryReadTogether(std::span<const TBrenkaTableInfo* const> tables);
+    Values ReadAlone(const TBrenkaTableInfo& table);
+    std::optional<std::int64_t> ReadPlainMax(const TBrenkaTableInfo& table);
+
+    // Compares, lists and adjusts; true when the generator was advanced.
+    bool Decide(const TBrenkaTableInfo& table, const Values& values, bool adjust);
+
+    std::vector<std::optional<std::int64_t>> Select(const std::string& sql, unsigned columns);
+
+    IScanFrontEnd& frontEnd_;
+    Connection& connection_;
+    Transaction& transaction_;
+    const StatementHook& onStatement_;
+    KeyTypeMap keyTypes_;
+};
+
+} // namespace brenka

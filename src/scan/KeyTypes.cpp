@@ -1,0 +1,76 @@
+// Key column types from the catalog.
+
+#include "scan/KeyTypes.h"
+
+#include <limits>
+
+#include "scan/FixedTables.h"
+
+namespace brenka {
+
+namespace {
+
+// RDB$FIELD_TYPE codes.
+constexpr std::int64_t kSmallint = 7, kInteger = 8, kFloat = 10, kDate = 12, kTime = 13, kChar = 14, kBigint = 16,
+                       kBoolean = 23, kDouble = 27, kTimestamp = 35, kVarchar = 37, kBlob = 261;
+
+} // namespace
+
+std::vector<std::string> KeyTypesQuery()
+{
+    std::vector<std::string> lines = {
+        "select trim(rf.rdb$relation_name), trim(rf.rdb$field_name), f.rdb$field_type, f.rdb$field_scale",
+        "from rdb$relation_fields rf",
+        "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source",
+        "where exists (select 1 from rdb$relation_constraints c",
+        "join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name",
+        "where c.rdb$constraint_type = 'PRIMARY KEY' and c.rdb$relation_name = rf.rdb$relation_name",
+        "and s.rdb$field_name = rf.rdb$field_name)",
+    };
+    for (const FixedTable& fixed : kFixedTables)
+        lines.push_back("or (rf.rdb$relation_name = '" + std::string(fixed.table) + "' and rf.rdb$field_name = '" +
+                        fixed.field + "')");
+    return lines;
+}
+
+bool IsExactInteger(const ColumnType& type)
+{
+    return LargestValue(type) != 0;
+}
+
+std::int64_t LargestValue(const ColumnType& type)
+{
+    if (type.scale != 0)
+        return 0;
+    switch (type.fieldType) {
+    case kSmallint: return std::numeric_limits<std::int16_t>::max();
+    case kInteger: return std::numeric_limits<std::int32_t>::max();
+    case kBigint: return std::numeric_limits<std::int64_t>::max();
+    default: return 0;
+    }
+}
+
+std::string TypeText(const ColumnType& type)
+{
+    std::string name;
+    switch (type.fieldType) {
+    case kSmallint: name = "SMALLINT"; break;
+    case kInteger: name = "INTEGER"; break;
+    case kBigint: name = "BIGINT"; break;
+    case kFloat: name = "FLOAT"; break;
+    case kDouble: name = "DOUBLE PRECISION"; break;
+    case kDate: name = "DATE"; break;
+    case kTime: name = "TIME"; break;
+    case kTimestamp: name = "TIMESTAMP"; break;
+    case kChar: name = "CHAR"; break;
+    case kVarchar: name = "VARCHAR"; break;
+    case kBoolean: name = "BOOLEAN"; break;
+    case kBlob: name = "BLOB"; break;
+    default: name = "type " + std::to_string(type.fieldType); break;
+    }
+    if (type.scale != 0)
+        name += " with scale " + std::to_string(-type.scale);
+    return name;
+}
+
+} // namespace brenka

@@ -1,0 +1,275 @@
+// How a scan reads and moves generators on a real server: exact 64-bit
+// values, key types from the catalog, many tables per read, a generator
+// never moved back, and rights that come through the product's role.
+
+#include <cstdint>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "db/Connection.h"
+#include "db/Errors.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+#include "scan/Scanner.h"
+#include "support/ProductSchema.h"
+#include "support/TempDatabase.h"
+#include "support/TestFrontEnd.h"
+
+namespace brenka::test {
+namespace {
+
+using ::testing::HasSubstr;
+
+// A scan run as the window runs it, as a given user.
+struct Scan {
+    Scan(const TempDatabase& db, const Credentials& credentials)
+    {
+        frontEnd.location = db.Path();
+        frontEnd.userName = credentials.user;
+        frontEnd.password = credentials.password;
+    }
+    explicit Scan(const TempDatabase& db) : Scan(db, ServerCredentials()) {}
+
+    void Run(bool adjust)
+    {
+        frontEnd.adjust = adjust;
+        frontEnd.rows.clear();
+        TScanner scanner(frontEnd, connection, transaction);
+        scanner.OnStatement = onStatement;
+        scanner.Run();
+    }
+
+    TestFrontEnd frontEnd;
+    Connection connection;
+    Transaction transaction{connection};
+    std::function<void(const std::string&)> onStatement;
+};
+
+// Steps the generator by `by` and gives its exact new value: in dialect 3,
+// where it is not cut to 32 bits.
+std::int64_t Generator(const TempDatabase& db, const std::string& name, std::int64_t by = 0)
+{
+    Connection connection;
+    db.Open(connection);
+    Transaction transaction(connection);
+    transaction.StartTransaction();
+    Query query(connection, transaction);
+    query.Dialect = 3;
+    query.SQL = {"SELECT GEN_ID(" + name + ", " + std::to_string(by) + ") FROM RDB$DATABASE"};
+    const std::int64_t value = query.SelectInt64().value_or(0);
+    transaction.Commit();
+    return value;
+}
+
+// A product database with the listed tables `ddl` creates and lists.
+std::vector<std::string> WithListed(std::vector<std::string> ddl)
+{
+    std::vector<std::string> sql = KeldaSchema();
+    sql.insert(sql.end(), ddl.begin(), ddl.end());
+    return sql;
+}
+
+// Past 2^31 a dialect-1 read of GEN_ID wraps to a negative number: such a
+// generator must neither be listed against its table nor be moved back.
+TEST(CheckCourse, GeneratorPast32BitsIsReadExactly)
+{
+    TempDatabase db;
+    db.Execute(WithListed({"CREATE TABLE BIGGEN (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR BIGGEN_GEN",
+                           "INSERT INTO BIGGEN VALUES (2147483647)", "SET GENERATOR BIGGEN_GEN TO 2147483647",
+                           "INSERT INTO SYNCTABLEID VALUES ('BIGGEN', 'BIGGEN_GEN', 'Y')"}));
+    ASSERT_EQ(Generator(db, "BIGGEN_GEN", 13), 2147483660);
+    Scan scan(db);
+    for (const bool adjust : {false, true}) {
+        SCOPED_TRACE(adjust ? "adjusting" : "listing");
+        scan.Run(adjust);
+        EXPECT_TRUE(scan.frontEnd.rows.empty());
+        EXPECT_EQ(Generator(db, "BIGGEN_GEN"), 2147483660);
+    }
+}
+
+// A BIGINT key (a dialect-3 database) shows and sets values past 32 bits.
+TEST(CheckCourse, ValuesPast32BitsAreShownAndSetExactly)
+{
+    TempDatabase db(3);
+    db.Execute(WithListed({"CREATE TABLE WIDE (K BIGINT NOT NULL PRIMARY KEY)", "CREATE GENERATOR WIDE_GEN",
+                           "INSERT INTO WIDE VALUES (5000000000)", "ALTER SEQUENCE WIDE_GEN RESTART WITH 4000000000",
+                           "INSERT INTO SYNCTABLEID VALUES ('WIDE', 'WIDE_GEN', 'Y')"}));
+    Scan scan(db);
+    scan.Run(true);
+    EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"WIDE", "WIDE_GEN", "5000000000", "4000000000"}}));
+    EXPECT_EQ(Generator(db, "WIDE_GEN"), 5000000000);
+}
+
+// A key that is not an exact integer stops the run at its table, named with
+// its column, before any of its values is read; the tables before it keep
+// their rows and adjustments, the ones after it are not touched.
+TEST(CheckCourse, KeyThatIsNoExactIntegerStopsTheRunAtItsTable)
+{
+    struct Case {
+        const char* name;
+        std::string keyType;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"text", "VARCHAR(10)", "Cannot check table \"ODD\": its key column \"K\" is VARCHAR, not an exact integer."},
+        // Dialect 1 stores NUMERIC(15,0) as DOUBLE PRECISION.
+        {"dialect-1 NUMERIC(15,0)", "NUMERIC(15,0)",
+         "Cannot check table \"ODD\": its key column \"K\" is DOUBLE PRECISION, not an exact integer."},
+        {"scaled", "NUMERIC(9,2)",
+         "Cannot check table \"ODD\": its key column \"K\" is INTEGER with scale 2, not an exact integer."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDatabase db;
+        db.Execute(
+            WithListed({"CREATE TABLE A_LAG (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR A_GEN",
+                        "INSERT INTO A_LAG VALUES (7)", "CREATE TABLE ODD (K " + c.keyType + " NOT NULL PRIMARY KEY)",
+                        "CREATE GENERATOR ODD_GEN", "INSERT INTO ODD VALUES ('42')",
+                        "CREATE TABLE Z_LAG (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR Z_GEN",
+                        "INSERT INTO Z_LAG VALUES (9)", "INSERT INTO SYNCTABLEID VALUES ('A_LAG', 'A_GEN', 'Y')",
+                        "INSERT INTO SYNCTABLEID VALUES ('ODD', 'ODD_GEN', 'Y')",
+                        "INSERT INTO SYNCTABLEID VALUES ('Z_LAG', 'Z_GEN', 'Y')"}));
+        Scan scan(db);
+        std::vector<std::string> sent;
+        scan.onStatement = [&](const std::string& sql) { sent.push_back(sql); };
+        EXPECT_THAT([&] { scan.Run(true); }, ::testing::ThrowsMessage<Exception>(c.message));
+        EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"A_LAG", "A_GEN", "7", "0"}}));
+        EXPECT_EQ(Generator(db, "A_GEN"), 7);
+        EXPECT_EQ(Generator(db, "Z_GEN"), 0);
+        for (const std::string& sql : sent)
+            EXPECT_THAT(sql, ::testing::Not(HasSubstr("ODD_GEN")));
+        EXPECT_FALSE(scan.connection.Connected());
+    }
+}
+
+// More tables than one read covers: every table is checked, in list order,
+// the lagging ones listed and set whichever read they fell in.
+TEST(CheckCourse, ManyTablesAcrossSeveralReads)
+{
+    constexpr int kTables = 130;
+    std::vector<std::string> ddl;
+    std::vector<Row> expected;
+    for (int i = 0; i < kTables; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "T%03d", i);
+        const std::string t = name, g = t + "_GEN";
+        ddl.insert(ddl.end(), {"CREATE TABLE " + t + " (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR " + g,
+                               "INSERT INTO " + t + " VALUES (" + std::to_string(100 + i) + ")",
+                               "SET GENERATOR " + g + " TO " + std::to_string(i % 3 == 0 ? 50 : 100 + i),
+                               "INSERT INTO SYNCTABLEID VALUES ('" + t + "', '" + g + "', 'Y')"});
+        if (i % 3 == 0)
+            expected.push_back({t, g, std::to_string(100 + i), "50"});
+    }
+    TempDatabase db;
+    db.Execute(WithListed(ddl));
+
+    Scan scan(db);
+    std::size_t statements = 0;
+    scan.onStatement = [&](const std::string&) { ++statements; };
+    scan.Run(false);
+    EXPECT_EQ(scan.frontEnd.rows, expected);
+    // The catalog, the key types, and a few reads for all the tables.
+    EXPECT_LE(statements, 2u + 3u);
+
+    scan.Run(true);
+    EXPECT_EQ(scan.frontEnd.rows, expected);
+    EXPECT_EQ(Generator(db, "T000_GEN"), 100);
+    EXPECT_EQ(Generator(db, "T128_GEN"), 228);
+    EXPECT_EQ(Generator(db, "T129_GEN"), 229);
+    scan.Run(false);
+    EXPECT_TRUE(scan.frontEnd.rows.empty());
+}
+
+// Another client that takes values from the generator between the read and
+// the adjustment is never moved back: the generator is advanced by the lag
+// found, so it ends above where that client left it.
+TEST(CheckCourse, AdvanceByAnotherClientIsNeverUndone)
+{
+    TempDatabase db;
+    db.Execute(WithListed({"CREATE TABLE BUSY (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR BUSY_GEN",
+                           "INSERT INTO BUSY VALUES (50)", "SET GENERATOR BUSY_GEN TO 10",
+                           "INSERT INTO SYNCTABLEID VALUES ('BUSY', 'BUSY_GEN', 'Y')"}));
+    Scan scan(db);
+    std::int64_t otherLeftIt = 0;
+    scan.onStatement = [&](const std::string& sql) {
+        if (sql == "SELECT GEN_ID(BUSY_GEN, 40) FROM RDB$DATABASE")
+            otherLeftIt = db.QueryInt("SELECT GEN_ID(BUSY_GEN, 1000) FROM rdb$database");
+    };
+    scan.Run(true);
+    EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"BUSY", "BUSY_GEN", "50", "10"}}));
+    EXPECT_EQ(otherLeftIt, 1010);
+    EXPECT_EQ(Generator(db, "BUSY_GEN"), 1050);
+}
+
+// A login of its own on the local server, dropped afterwards.
+class TempUser {
+public:
+    explicit TempUser(const TempDatabase& db)
+        : db_(db), name_("BRENKA_T" + std::to_string(::getpid())), password_("Pw" + std::to_string(::getpid()))
+    {
+        db_.Execute({"CREATE USER " + name_ + " PASSWORD '" + password_ + "'"});
+    }
+    ~TempUser()
+    {
+        try {
+            db_.Execute({"DROP USER " + name_});
+        } catch (...) {
+        }
+    }
+    Credentials Login() const { return {name_, password_}; }
+    const std::string& Name() const { return name_; }
+
+private:
+    const TempDatabase& db_;
+    std::string name_, password_;
+};
+
+// A user whose rights come only through the role KELDA_USER scans and
+// adjusts; without the right to one generator, the run stops there with the
+// server's error naming it, the rows before it kept.
+TEST(CheckCourse, RightsThroughTheProductRole)
+{
+    TempDatabase db;
+    std::vector<std::string> ddl = {"CREATE TABLE A_LAG (K INTEGER NOT NULL PRIMARY KEY)",
+                                    "CREATE GENERATOR A_GEN",
+                                    "INSERT INTO A_LAG VALUES (7)",
+                                    "CREATE TABLE B_LAG (K INTEGER NOT NULL PRIMARY KEY)",
+                                    "CREATE GENERATOR B_GEN",
+                                    "INSERT INTO B_LAG VALUES (9)",
+                                    "INSERT INTO SYNCTABLEID VALUES ('A_LAG', 'A_GEN', 'Y')",
+                                    "INSERT INTO SYNCTABLEID VALUES ('B_LAG', 'B_GEN', 'Y')",
+                                    "GRANT SELECT ON SYNCTABLEID TO ROLE KELDA_USER",
+                                    "GRANT SELECT ON A_LAG TO ROLE KELDA_USER",
+                                    "GRANT SELECT ON B_LAG TO ROLE KELDA_USER",
+                                    "GRANT USAGE ON GENERATOR A_GEN TO ROLE KELDA_USER",
+                                    "GRANT USAGE ON GENERATOR B_GEN TO ROLE KELDA_USER"};
+    for (const char* t : {"JEDTL", "SYNCCHANGELOG", "SYNCDBGUID", "SYNCDELETELOG", "SYNCEXPHISTORY", "SYNCIMPHISTORY",
+                          "SYNCUNRESOLVEDLOG"})
+        ddl.push_back(std::string("GRANT SELECT ON ") + t + " TO ROLE KELDA_USER");
+    for (const char* g : {"JEDTLNO_GENERATOR", "SYNCCHANGELOGNO_GEN", "SYNCDBGUIDNO_GEN", "SYNCDELETELOGNO_GEN",
+                          "SYNCEXPHISTORYNO_GEN", "SYNCIMPHISTORYNO_GEN", "SYNCUNRESOLVEDLOGNO_GEN"})
+        ddl.push_back(std::string("GRANT USAGE ON GENERATOR ") + g + " TO ROLE KELDA_USER");
+    db.Execute(WithListed(ddl));
+    const TempUser user(db);
+    db.Execute({"GRANT KELDA_USER TO " + user.Name()});
+
+    Scan scan(db, user.Login());
+    scan.Run(true);
+    EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"A_LAG", "A_GEN", "7", "0"}, {"B_LAG", "B_GEN", "9", "0"}}));
+    EXPECT_EQ(Generator(db, "A_GEN"), 7);
+    EXPECT_EQ(Generator(db, "B_GEN"), 9);
+
+    db.Execute({"INSERT INTO A_LAG VALUES (17)", "INSERT INTO B_LAG VALUES (19)",
+                "REVOKE USAGE ON GENERATOR B_GEN FROM ROLE KELDA_USER"});
+    EXPECT_THAT([&] { scan.Run(true); }, ::testing::ThrowsMessage<InterBaseError>(HasSubstr("B_GEN")));
+    EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"A_LAG", "A_GEN", "17", "7"}}));
+    EXPECT_EQ(Generator(db, "A_GEN"), 17);
+    EXPECT_EQ(Generator(db, "B_GEN"), 9);
+}
+
+} // namespace
+} // namespace brenka::test
