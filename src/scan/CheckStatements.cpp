@@ -4,27 +4,38 @@
 
 namespace brenka {
 
-std::string BoundedReadStatement(std::span<const TBrenkaTableInfo* const> tables)
+std::string DelimitedIdentifier(std::string_view name)
+{
+    std::string text = "\"";
+    for (const char c : name) {
+        if (c == '"')
+            text += '"';
+        text += c;
+    }
+    return text + "\"";
+}
+
+std::string BoundedReadStatement(std::span<const StatementNames> tables)
 {
     std::string sql = "SELECT";
     for (std::size_t i = 0; i < tables.size(); ++i) {
-        const TBrenkaTableInfo& table = *tables[i];
-        const std::string generator = "GEN_ID(" + table.GeneratorName() + ", 0)";
+        const std::string key = DelimitedIdentifier(tables[i].key);
+        const std::string generator = "GEN_ID(" + DelimitedIdentifier(tables[i].generator) + ", 0)";
         sql += (i ? ",\n" : "\n");
-        sql += "(SELECT MAX(" + table.FieldName() + ") FROM " + table.Tablename() + " WHERE " + table.FieldName() +
-               " > " + generator + "), " + generator;
+        sql += "(SELECT MAX(" + key + ") FROM " + DelimitedIdentifier(tables[i].table) + " WHERE " + key + " > " +
+               generator + "), " + generator;
     }
     return sql + "\nFROM RDB$DATABASE";
 }
 
-std::string PlainMaxStatement(const TBrenkaTableInfo& table)
+std::string PlainMaxStatement(const StatementNames& names)
 {
-    return "SELECT MAX(" + table.FieldName() + ") FROM " + table.Tablename();
+    return "SELECT MAX(" + DelimitedIdentifier(names.key) + ") FROM " + DelimitedIdentifier(names.table);
 }
 
-std::string AdvanceStatement(const TBrenkaTableInfo& table, std::int64_t by)
+std::string AdvanceStatement(const StatementNames& names, std::int64_t by)
 {
-    return "SELECT GEN_ID(" + table.GeneratorName() + ", " + std::to_string(by) + ") FROM RDB$DATABASE";
+    return "SELECT GEN_ID(" + DelimitedIdentifier(names.generator) + ", " + std::to_string(by) + ") FROM RDB$DATABASE";
 }
 
 } // namespace brenka

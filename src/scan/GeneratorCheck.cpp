@@ -6,7 +6,6 @@
 
 #include "db/Errors.h"
 #include "db/Query.h"
-#include "scan/CheckStatements.h"
 #include "scan/NameText.h"
 
 namespace brenka {
@@ -34,6 +33,20 @@ bool HasPlainNames(const TBrenkaTableInfo& table)
            IsPlainIdentifier(table.GeneratorName());
 }
 
+// The generator a table's statements name: one the product table names is
+// the catalog's generator of exactly that name, else the one of its name in
+// capitals (how a name without quotes is stored); nothing when neither is
+// there. The names of the program's own tables are the names.
+std::optional<std::string> GeneratorOf(const TBrenkaTableInfo& table, const std::set<std::string>& generators)
+{
+    if (!table.MatchesGenerator())
+        return table.GivenGeneratorName();
+    for (const std::string& name : {table.GivenGeneratorName(), table.GeneratorName()})
+        if (generators.contains(name))
+            return name;
+    return std::nullopt;
+}
+
 } // namespace
 
 GeneratorCheck::GeneratorCheck(IScanFrontEnd& frontEnd, Connection& connection, Transaction& transaction,
@@ -42,10 +55,10 @@ GeneratorCheck::GeneratorCheck(IScanFrontEnd& frontEnd, Connection& connection, 
 {
 }
 
-void GeneratorCheck::LoadKeyTypes()
+void GeneratorCheck::LoadCatalog()
 {
     Query query(connection_, transaction_);
-    query.SQL = KeyTypesQuery();
+    query.SQL = CheckCatalogQuery();
     if (onStatement_) {
         std::string text;
         for (const std::string& line : query.SQL)
@@ -54,33 +67,52 @@ void GeneratorCheck::LoadKeyTypes()
     }
     query.Open();
     while (!query.Eof()) {
-        const ColumnType type{query.FieldAsInt64(2).value_or(0), query.FieldAsInt64(3).value_or(0)};
-        keyTypes_[{query.FieldAsString(0), query.FieldAsString(1)}] = type;
+        if (query.FieldAsString(0) == "G") {
+            catalog_.generators.insert(query.FieldAsString(1));
+        } else {
+            const ColumnType type{query.FieldAsInt64(3).value_or(0), query.FieldAsInt64(4).value_or(0)};
+            catalog_.keyTypes[{query.FieldAsString(1), query.FieldAsString(2)}] = type;
+        }
         query.Next();
     }
     query.Close();
 }
 
-bool GeneratorCheck::ReadsWithOthers(const TBrenkaTableInfo& table) const
+std::optional<StatementNames> GeneratorCheck::NamesOf(const TBrenkaTableInfo& table) const
 {
     if (!HasPlainNames(table))
-        return false;
-    const auto type = keyTypes_.find({table.Tablename(), table.FieldName()});
-    return type != keyTypes_.end() && IsExactInteger(type->second);
+        return std::nullopt;
+    std::optional<std::string> generator = GeneratorOf(table, catalog_.generators);
+    if (!generator)
+        return std::nullopt;
+    return StatementNames{table.StoredTablename(), table.StoredFieldName(), std::move(*generator)};
 }
 
-void GeneratorCheck::RequireReadable(const TBrenkaTableInfo& table) const
+bool GeneratorCheck::ReadsWithOthers(const TBrenkaTableInfo& table) const
+{
+    if (!NamesOf(table))
+        return false;
+    const auto type = catalog_.keyTypes.find({table.StoredTablename(), table.StoredFieldName()});
+    return type != catalog_.keyTypes.end() && IsExactInteger(type->second);
+}
+
+StatementNames GeneratorCheck::RequireReadable(const TBrenkaTableInfo& table) const
 {
     RequirePlainIdentifier(table, "table name", table.Tablename());
     RequirePlainIdentifier(table, "key column name", table.FieldName());
     RequirePlainIdentifier(table, "generator name", table.GeneratorName());
+    std::optional<StatementNames> names = NamesOf(table);
+    if (!names)
+        throw Exception("Cannot check table " + TableText(table) + ": its generator \"" +
+                        ShownName(table.GivenGeneratorName()) +
+                        "\" is not in the database, neither under that name nor in capitals.");
     // A key the catalog does not know is left to the server, whose error
     // names what is missing.
-    const auto type = keyTypes_.find({table.Tablename(), table.FieldName()});
-    if (type != keyTypes_.end() && !IsExactInteger(type->second))
+    const auto type = catalog_.keyTypes.find({names->table, names->key});
+    if (type != catalog_.keyTypes.end() && !IsExactInteger(type->second))
         throw Exception("Cannot check table " + TableText(table) + ": its key column \"" +
-                        ShownName(table.FieldName()) + "\" is " + TypeText(type->second) +
-                        ", not an exact integer.");
+                        ShownName(table.FieldName()) + "\" is " + TypeText(type->second) + ", not an exact integer.");
+    return std::move(*names);
 }
 
 void GeneratorCheck::CheckAll(const TTableList& tables)
@@ -89,9 +121,12 @@ void GeneratorCheck::CheckAll(const TTableList& tables)
     std::size_t next = 0;
     while (next < count) {
         std::vector<const TBrenkaTableInfo*> group;
+        std::vector<StatementNames> names;
         while (next + group.size() < count && group.size() < kTablesPerRead &&
-               ReadsWithOthers(*tables[next + group.size()]))
+               ReadsWithOthers(*tables[next + group.size()])) {
             group.push_back(tables[next + group.size()].get());
+            names.push_back(*NamesOf(*group.back()));
+        }
 
         if (group.size() < 2) {
             // A table that cannot share a read, or one alone.
@@ -101,16 +136,15 @@ void GeneratorCheck::CheckAll(const TTableList& tables)
             continue;
         }
 
-        const std::optional<std::vector<Values>> values = TryReadTogether(group);
+        const std::optional<std::vector<Values>> values = TryReadTogether(names);
         // A generator advanced here is read again by a later table of the
         // group that shares it, as a check of its own would.
         std::set<std::string> advanced;
         for (std::size_t i = 0; i < group.size(); ++i) {
-            const TBrenkaTableInfo& table = *group[i];
             const bool adjust = frontEnd_.AdjustGenerators();
-            const bool fresh = values && !advanced.contains(table.GeneratorName());
-            if (Decide(table, fresh ? (*values)[i] : ReadAlone(table), adjust))
-                advanced.insert(table.GeneratorName());
+            const bool fresh = values && !advanced.contains(names[i].generator);
+            if (Decide(*group[i], names[i], fresh ? (*values)[i] : ReadAlone(names[i]), adjust))
+                advanced.insert(names[i].generator);
             frontEnd_.TableChecked(++next, count);
         }
     }
@@ -118,12 +152,12 @@ void GeneratorCheck::CheckAll(const TTableList& tables)
 
 void GeneratorCheck::CheckOne(const TBrenkaTableInfo& table, bool adjust)
 {
-    RequireReadable(table);
-    Decide(table, ReadAlone(table), adjust);
+    const StatementNames names = RequireReadable(table);
+    Decide(table, names, ReadAlone(names), adjust);
 }
 
 std::optional<std::vector<GeneratorCheck::Values>>
-GeneratorCheck::TryReadTogether(std::span<const TBrenkaTableInfo* const> tables)
+GeneratorCheck::TryReadTogether(std::span<const StatementNames> tables)
 {
     std::vector<std::optional<std::int64_t>> row;
     try {
@@ -139,26 +173,26 @@ GeneratorCheck::TryReadTogether(std::span<const TBrenkaTableInfo* const> tables)
     return values;
 }
 
-GeneratorCheck::Values GeneratorCheck::ReadAlone(const TBrenkaTableInfo& table)
+GeneratorCheck::Values GeneratorCheck::ReadAlone(const StatementNames& names)
 {
-    const TBrenkaTableInfo* const one[] = {&table};
-    const std::vector<std::optional<std::int64_t>> row = Select(BoundedReadStatement(one), 2);
+    const std::vector<std::optional<std::int64_t>> row = Select(BoundedReadStatement({&names, 1}), 2);
     return {row[0], row[1].value_or(0)};
 }
 
-std::optional<std::int64_t> GeneratorCheck::ReadPlainMax(const TBrenkaTableInfo& table)
+std::optional<std::int64_t> GeneratorCheck::ReadPlainMax(const StatementNames& names)
 {
-    return Select(PlainMaxStatement(table), 1).front();
+    return Select(PlainMaxStatement(names), 1).front();
 }
 
-bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const Values& values, bool adjust)
+bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const StatementNames& names, const Values& values,
+                            bool adjust)
 {
     TableOutcome outcome;
     outcome.tableName = table.Tablename();
     outcome.fieldName = table.FieldName();
     outcome.generatorName = table.GeneratorName();
     outcome.genValue = outcome.genAfter = values.generator;
-    if (const auto type = keyTypes_.find({table.Tablename(), table.FieldName()}); type != keyTypes_.end())
+    if (const auto type = catalog_.keyTypes.find({names.table, names.key}); type != catalog_.keyTypes.end())
         outcome.keyTypeMax = LargestValue(type->second);
 
     // No key above a generator at 0 or more: the highest key, or the 0 of an
@@ -166,7 +200,7 @@ bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const Values& values,
     // table's own highest key decides, so it is read in full.
     outcome.maxValue = values.maxAbove;
     if (!outcome.maxValue && values.generator < 0)
-        outcome.maxValue = ReadPlainMax(table).value_or(0);
+        outcome.maxValue = ReadPlainMax(names).value_or(0);
 
     const bool lags = outcome.maxValue && *outcome.maxValue > values.generator;
     if (!lags) {
@@ -188,7 +222,7 @@ bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const Values& values,
     if (__builtin_sub_overflow(highest, values.generator, &lag))
         throw Exception("Cannot adjust generator \"" + ShownName(table.GeneratorName()) + "\" of table " +
                         TableText(table) + ": it lags by more than a 64-bit step.");
-    const std::int64_t after = Select(AdvanceStatement(table, lag), 1).front().value_or(0);
+    const std::int64_t after = Select(AdvanceStatement(names, lag), 1).front().value_or(0);
     if (after < highest)
         throw Exception("Cannot adjust generator \"" + ShownName(table.GeneratorName()) + "\" of table " +
                         TableText(table) + ": it stands at " + std::to_string(after) +

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/CheckStatements.h"
 #include "scan/KeyTypes.h"
 #include "scan/ScanFrontEnd.h"
 #include "scan/TableInfo.h"
@@ -30,8 +31,9 @@ public:
     GeneratorCheck(IScanFrontEnd& frontEnd, Connection& connection, Transaction& transaction,
                    const StatementHook& onStatement);
 
-    // Reads the key columns' types from the catalog; once, before any check.
-    void LoadKeyTypes();
+    // Reads the key columns' types and the generators' names from the
+    // catalog; once, before any check.
+    void LoadCatalog();
 
     // Checks every table in list order, the adjust choice read before each
     // table's decision. The first table that fails stops the check with its
@@ -47,21 +49,26 @@ private:
         std::int64_t generator = 0;           // read after that key
     };
 
+    // The names the table's statements use, as the database stores them;
+    // nothing when its names are no plain identifiers or the product table
+    // names a generator the catalog does not hold.
+    std::optional<StatementNames> NamesOf(const TBrenkaTableInfo& table) const;
     // Whether the table may share a read with others: names that may go into
     // SQL text and a key known to be an exact integer. Any other table is
     // read on its own, where it meets its refusal or the server's error.
     bool ReadsWithOthers(const TBrenkaTableInfo& table) const;
-    // Raises the refusal of a table whose names or key type cannot be read.
-    void RequireReadable(const TBrenkaTableInfo& table) const;
+    // The table's names, or the refusal of a table whose names or key type
+    // cannot be read.
+    StatementNames RequireReadable(const TBrenkaTableInfo& table) const;
 
     // The values of several tables in one exchange; nothing when the read
     // failed, so that each table is read on its own to find the one at fault.
-    std::optional<std::vector<Values>> TryReadTogether(std::span<const TBrenkaTableInfo* const> tables);
-    Values ReadAlone(const TBrenkaTableInfo& table);
-    std::optional<std::int64_t> ReadPlainMax(const TBrenkaTableInfo& table);
+    std::optional<std::vector<Values>> TryReadTogether(std::span<const StatementNames> tables);
+    Values ReadAlone(const StatementNames& names);
+    std::optional<std::int64_t> ReadPlainMax(const StatementNames& names);
 
     // Compares, lists and adjusts; true when the generator was advanced.
-    bool Decide(const TBrenkaTableInfo& table, const Values& values, bool adjust);
+    bool Decide(const TBrenkaTableInfo& table, const StatementNames& names, const Values& values, bool adjust);
 
     std::vector<std::optional<std::int64_t>> Select(const std::string& sql, unsigned columns);
 
@@ -69,7 +76,7 @@ private:
     Connection& connection_;
     Transaction& transaction_;
     const StatementHook& onStatement_;
-    KeyTypeMap keyTypes_;
+    CheckCatalog catalog_;
 };
 
 } // namespace brenka

@@ -16,10 +16,11 @@ constexpr std::int64_t kSmallint = 7, kInteger = 8, kFloat = 10, kDate = 12, kTi
 
 } // namespace
 
-std::vector<std::string> KeyTypesQuery()
+std::vector<std::string> CheckCatalogQuery()
 {
     std::vector<std::string> lines = {
-        "select trim(rf.rdb$relation_name), trim(rf.rdb$field_name), f.rdb$field_type, f.rdb$field_scale",
+        "select 'K', trim(trailing from rf.rdb$relation_name), trim(trailing from rf.rdb$field_name),",
+        "f.rdb$field_type, f.rdb$field_scale",
         "from rdb$relation_fields rf",
         "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source",
         "where exists (select 1 from rdb$relation_constraints c",
@@ -30,6 +31,8 @@ std::vector<std::string> KeyTypesQuery()
     for (const FixedTable& fixed : kFixedTables)
         lines.push_back("or (rf.rdb$relation_name = '" + std::string(fixed.table) + "' and rf.rdb$field_name = '" +
                         fixed.field + "')");
+    lines.push_back("union all");
+    lines.push_back("select 'G', trim(trailing from g.rdb$generator_name), null, null, null from rdb$generators g");
     return lines;
 }
 
@@ -43,10 +46,14 @@ std::int64_t LargestValue(const ColumnType& type)
     if (type.scale != 0)
         return 0;
     switch (type.fieldType) {
-    case kSmallint: return std::numeric_limits<std::int16_t>::max();
-    case kInteger: return std::numeric_limits<std::int32_t>::max();
-    case kBigint: return std::numeric_limits<std::int64_t>::max();
-    default: return 0;
+    case kSmallint:
+        return std::numeric_limits<std::int16_t>::max();
+    case kInteger:
+        return std::numeric_limits<std::int32_t>::max();
+    case kBigint:
+        return std::numeric_limits<std::int64_t>::max();
+    default:
+        return 0;
     }
 }
 
@@ -54,19 +61,45 @@ std::string TypeText(const ColumnType& type)
 {
     std::string name;
     switch (type.fieldType) {
-    case kSmallint: name = "SMALLINT"; break;
-    case kInteger: name = "INTEGER"; break;
-    case kBigint: name = "BIGINT"; break;
-    case kFloat: name = "FLOAT"; break;
-    case kDouble: name = "DOUBLE PRECISION"; break;
-    case kDate: name = "DATE"; break;
-    case kTime: name = "TIME"; break;
-    case kTimestamp: name = "TIMESTAMP"; break;
-    case kChar: name = "CHAR"; break;
-    case kVarchar: name = "VARCHAR"; break;
-    case kBoolean: name = "BOOLEAN"; break;
-    case kBlob: name = "BLOB"; break;
-    default: name = "type " + std::to_string(type.fieldType); break;
+    case kSmallint:
+        name = "SMALLINT";
+        break;
+    case kInteger:
+        name = "INTEGER";
+        break;
+    case kBigint:
+        name = "BIGINT";
+        break;
+    case kFloat:
+        name = "FLOAT";
+        break;
+    case kDouble:
+        name = "DOUBLE PRECISION";
+        break;
+    case kDate:
+        name = "DATE";
+        break;
+    case kTime:
+        name = "TIME";
+        break;
+    case kTimestamp:
+        name = "TIMESTAMP";
+        break;
+    case kChar:
+        name = "CHAR";
+        break;
+    case kVarchar:
+        name = "VARCHAR";
+        break;
+    case kBoolean:
+        name = "BOOLEAN";
+        break;
+    case kBlob:
+        name = "BLOB";
+        break;
+    default:
+        name = "type " + std::to_string(type.fieldType);
+        break;
     }
     if (type.scale != 0)
         name += " with scale " + std::to_string(-type.scale);

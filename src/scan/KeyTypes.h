@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,12 +29,24 @@ std::int64_t LargestValue(const ColumnType& type);
 // "INTEGER with scale 2".
 std::string TypeText(const ColumnType& type);
 
-// Types by (table, column), the names as the catalog stores them, trimmed.
+// Types by (table, column), the names exactly as the catalog stores them
+// (without the trailing blanks of its CHAR columns).
 using KeyTypeMap = std::map<std::pair<std::string, std::string>, ColumnType>;
 
-// Every primary-key column of the database and the fixed tables' key
-// columns, with their types: (table, column, type, scale). It asks nothing
-// of the product's own tables, so it runs on any database.
-std::vector<std::string> KeyTypesQuery();
+// What a check learns from the catalog before it reads any table: the types
+// of the key columns, and the names of the generators, against which the
+// names the product table gives are matched.
+struct CheckCatalog {
+    KeyTypeMap keyTypes;
+    std::set<std::string> generators;
+};
+
+// One query for both, so that they cost one exchange: rows of
+// (kind, name, column, type, scale). Kind 'K': every primary-key column of
+// the database and the fixed tables' key columns, with table name, column
+// name and type. Kind 'G': every generator, by name. Names come exactly as
+// the catalog stores them, without trailing blanks. It asks nothing of the
+// product's own tables, so it runs on any database.
+std::vector<std::string> CheckCatalogQuery();
 
 } // namespace brenka

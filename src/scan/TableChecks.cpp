@@ -80,7 +80,7 @@ void TScanner::AddSyncTables(TTableList& list)
             const std::string field = query.FieldByNameAsString("FIELDNAME");
             const std::string generator = query.FieldByNameAsString("GENERATORNAME");
             const std::string table = query.FieldByNameAsString("TABLENAME");
-            list.push_back(std::make_unique<TBrenkaTableInfo>(table, field, generator));
+            list.push_back(std::make_unique<TBrenkaTableInfo>(TBrenkaTableInfo::FromCatalog(table, field, generator)));
             query.Next();
         }
     });
@@ -97,7 +97,7 @@ void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
     // the reads and the advance share one read-only transaction.
     TransactionGuard guard(transaction_, kCheckTransaction);
     GeneratorCheck check(frontEnd_, connection_, transaction_, OnStatement);
-    check.LoadKeyTypes();
+    check.LoadCatalog();
     check.CheckOne(table, adjust);
     guard.Commit();
 }
@@ -106,7 +106,7 @@ void TScanner::CheckTables(const TTableList& tables)
 {
     TransactionGuard guard(transaction_, kCheckTransaction);
     GeneratorCheck check(frontEnd_, connection_, transaction_, OnStatement);
-    check.LoadKeyTypes();
+    check.LoadCatalog();
     check.CheckAll(tables);
     guard.Commit();
 }

@@ -1,7 +1,9 @@
 #pragma once
 // One table to examine: the table, its key column and the generator that
 // feeds the key. Names are stored upper-cased (a to z only), then trimmed of
-// leading and trailing characters of code 32 or less.
+// leading and trailing characters of code 32 or less; that is how they are
+// checked, listed and shown. Beside them the descriptor keeps the names as
+// the database stores them, which is what statements name.
 
 #include <memory>
 #include <string>
@@ -11,16 +13,39 @@ namespace brenka {
 
 class TBrenkaTableInfo {
 public:
+    // Names given by the program: the normalised names are the names.
     TBrenkaTableInfo(const std::string& aTablename, const std::string& aFieldName, const std::string& aGeneratorName);
+
+    // A row of the catalog query: the table and key column as the catalog
+    // stores them, the generator name as the product table holds it. Only
+    // trailing blanks are dropped from them (they carry no meaning in a
+    // name); case and leading characters are part of the name.
+    static TBrenkaTableInfo FromCatalog(const std::string& aTablename, const std::string& aFieldName,
+                                        const std::string& aGeneratorName);
 
     const std::string& Tablename() const noexcept { return FTablename; }
     const std::string& FieldName() const noexcept { return FFieldName; }
     const std::string& GeneratorName() const noexcept { return FGeneratorName; }
 
+    // The table and key column exactly as the database stores them.
+    const std::string& StoredTablename() const noexcept { return storedTablename_; }
+    const std::string& StoredFieldName() const noexcept { return storedFieldName_; }
+    // The generator name as given. When MatchesGenerator() it is only what
+    // the product table says: the generator is the one of the catalog with
+    // exactly this name, else the one with GeneratorName(). Otherwise it is
+    // the name itself.
+    const std::string& GivenGeneratorName() const noexcept { return givenGeneratorName_; }
+    bool MatchesGenerator() const noexcept { return matchesGenerator_; }
+
 private:
     std::string FTablename;
     std::string FGeneratorName;
     std::string FFieldName;
+
+    std::string storedTablename_;
+    std::string storedFieldName_;
+    std::string givenGeneratorName_;
+    bool matchesGenerator_ = false;
 };
 
 // The ordered list of tables of one run; it owns its descriptors.

@@ -196,7 +196,7 @@ TEST(CheckCourse, AdvanceByAnotherClientIsNeverUndone)
     Scan scan(db);
     std::int64_t otherLeftIt = 0;
     scan.onStatement = [&](const std::string& sql) {
-        if (sql == "SELECT GEN_ID(BUSY_GEN, 40) FROM RDB$DATABASE")
+        if (sql == "SELECT GEN_ID(\"BUSY_GEN\", 40) FROM RDB$DATABASE")
             otherLeftIt = db.QueryInt("SELECT GEN_ID(BUSY_GEN, 1000) FROM rdb$database");
     };
     scan.Run(true);

@@ -19,8 +19,10 @@ namespace {
 
 // The highest key above the generator, through the key's index, and the
 // generator read after it; the plain maximum only below a negative generator.
-const std::string kRead = "SELECT\n(SELECT MAX(K) FROM T WHERE K > GEN_ID(G, 0)), GEN_ID(G, 0)\nFROM RDB$DATABASE";
-const std::string kPlainMax = "SELECT MAX(K) FROM T";
+// Every name is delimited, as the database stores it.
+const std::string kRead =
+    "SELECT\n(SELECT MAX(\"K\") FROM \"T\" WHERE \"K\" > GEN_ID(\"G\", 0)), GEN_ID(\"G\", 0)\nFROM RDB$DATABASE";
+const std::string kPlainMax = "SELECT MAX(\"K\") FROM \"T\"";
 
 class CheckTableTest : public ::testing::Test {
 protected:
@@ -94,7 +96,7 @@ TEST_F(CheckTableTest, ComparesTheGeneratorWithTheHighestKey)
         if (c.generator < 0 && !keyAbove)
             expectedSent.push_back(kPlainMax);
         if (c.row && c.adjust)
-            expectedSent.push_back("SELECT GEN_ID(G, " +
+            expectedSent.push_back("SELECT GEN_ID(\"G\", " +
                                    std::to_string(std::stoll(c.row->maxValue) - std::stoll(c.row->genValue)) +
                                    ") FROM RDB$DATABASE");
         ASSERT_FALSE(sent_.empty());

@@ -15,11 +15,12 @@
 namespace brenka::test {
 namespace {
 
-// The read of one table on its own.
+// The read of one table on its own, each name delimited.
 std::string ReadAlone(const std::string& table, const std::string& key, const std::string& generator)
 {
-    return "SELECT\n(SELECT MAX(" + key + ") FROM " + table + " WHERE " + key + " > GEN_ID(" + generator +
-           ", 0)), GEN_ID(" + generator + ", 0)\nFROM RDB$DATABASE";
+    const std::string k = "\"" + key + "\"", g = "\"" + generator + "\"";
+    return "SELECT\n(SELECT MAX(" + k + ") FROM \"" + table + "\" WHERE " + k + " > GEN_ID(" + g + ", 0)), GEN_ID(" +
+           g + ", 0)\nFROM RDB$DATABASE";
 }
 
 const std::string kCatalogQuery = "select\n"
@@ -155,7 +156,7 @@ TEST(ScanRun, ListsFixedAndSyncTablesAndSetsWhenAsked)
         EXPECT_FALSE(bench.connection.Connected());
         ASSERT_FALSE(bench.sent.empty());
         EXPECT_EQ(bench.sent.front(), kCatalogQuery);
-        EXPECT_TRUE(bench.SentContaining("GEN_ID(CUST_GEN, 0)"));
+        EXPECT_TRUE(bench.SentContaining("GEN_ID(\"CUST_GEN\", 0)"));
     }
 }
 

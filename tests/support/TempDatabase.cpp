@@ -4,6 +4,7 @@
 #include "db/DatabaseFile.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "support/BoundedRun.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,20 @@ void TempDatabase::Execute(const std::vector<std::string>& statements) const
         query.ExecSQL();
         transaction.Commit();
     }
+}
+
+void TempDatabase::SwitchDialect(unsigned dialect)
+{
+    const Credentials c = ServerCredentials();
+    BoundedRunOptions options;
+    // The credentials go through the environment, never on a command line.
+    options.env = {{"ISC_USER", c.user}, {"ISC_PASSWORD", c.password}, {"PATH", "/usr/bin:/bin"}};
+    const BoundedResult r =
+        RunBounded("/usr/bin/gfix", {"-sql_dialect", std::to_string(dialect), "localhost:" + path_}, options);
+    if (r.status != 0)
+        throw std::runtime_error("gfix cannot switch " + path_ + " to dialect " + std::to_string(dialect) + ": " +
+                                 r.err + r.out);
+    dialect_ = dialect;
 }
 
 std::int32_t TempDatabase::QueryInt(const std::string& sql) const

@@ -37,6 +37,10 @@ public:
 
     // Runs each statement in a transaction of its own, committed.
     void Execute(const std::vector<std::string>& statements) const;
+    // Switches the database to another SQL dialect (gfix -sql_dialect), as a
+    // DBA does with a dialect-3 database moved to dialect 1: the objects it
+    // holds keep the delimited names they were made with.
+    void SwitchDialect(unsigned dialect);
     // The first column of the first row as an integer.
     std::int32_t QueryInt(const std::string& sql) const;
 
