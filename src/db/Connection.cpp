@@ -4,6 +4,7 @@
 #include "db/DriverRegistry.h"
 #include "db/Errors.h"
 #include "db/Params.h"
+#include "db/Utf8Locale.h"
 
 #include <ibase.h>
 
@@ -18,6 +19,11 @@ constexpr int kConnectTimeoutSeconds = 15;
 
 void AddAttachParams(fb::Xpb& dpb, const ConnectParams& p)
 {
+    // Every text of the block (the file name, the user name, the password)
+    // is UTF-8 and is said to be: without the tag the client library would
+    // take them in the process locale's character set, and under the "C"
+    // locale refuse every byte beyond ASCII.
+    dpb.Tag(isc_dpb_utf8_filename);
     if (!p.userName.empty())
         dpb.String(isc_dpb_user_name, p.userName);
     if (!p.password.empty())
@@ -86,6 +92,7 @@ void Connection::SetConnected(bool on)
     AddAttachParams(dpb, p);
     dpb.Int(isc_dpb_connect_timeout, kConnectTimeoutSeconds);
 
+    const fb::Utf8Texts utf8;
     impl_->Attach(fb::Checked([&](fb::Status* s) {
                       fb::Owned<IProvider> provider(fb::Master()->getDispatcher());
                       return fb::Owned<IAttachment>(

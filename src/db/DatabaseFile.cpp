@@ -5,6 +5,7 @@
 #include "db/DriverRegistry.h"
 #include "db/Errors.h"
 #include "db/Params.h"
+#include "db/Utf8Locale.h"
 
 #include <ibase.h>
 
@@ -23,6 +24,7 @@ void CreateDatabase(Connection& connection)
     AddAttachParams(dpb, p);
     dpb.Int(isc_dpb_page_size, 8192);
 
+    const fb::Utf8Texts utf8;
     ConnectionAccess::Of(connection)
         .Attach(fb::Checked([&](fb::Status* s) {
                     fb::Owned<IProvider> provider(fb::Master()->getDispatcher());

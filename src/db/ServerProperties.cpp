@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/FbHandles.h"
+#include "db/Utf8Locale.h"
 #include "db/Xpb.h"
 
 #include <ibase.h>
@@ -75,6 +76,10 @@ void ServerProperties::SetActive(bool on)
         throw ClientError("A server name is needed for a remote services manager");
 
     fb::Xpb spb(IXpbBuilder::SPB_ATTACH);
+    // The user name and the password are UTF-8, whatever the locale (see
+    // the database attach). The services block has no character set of its
+    // own: this tag is what says UTF-8 there.
+    spb.Tag(isc_spb_utf8_filename);
     const std::string user = ParamValue(Params, "user_name");
     const std::string password = ParamValue(Params, "password");
     if (!user.empty())
@@ -85,6 +90,7 @@ void ServerProperties::SetActive(bool on)
     spb.Int(isc_spb_connect_timeout, kConnectTimeoutSeconds);
 
     const std::string name = ServiceName(Protocol, ServerName);
+    const fb::Utf8Texts utf8;
     impl_->service.reset(fb::Checked([&](fb::Status* s) {
         fb::Owned<IProvider> provider(fb::Master()->getDispatcher());
         return provider->attachServiceManager(s, name.c_str(), spb.Length(), spb.Buffer());

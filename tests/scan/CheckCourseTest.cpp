@@ -17,6 +17,7 @@
 #include "scan/Scanner.h"
 #include "support/ProductSchema.h"
 #include "support/TempDatabase.h"
+#include "support/TempUser.h"
 #include "support/TestFrontEnd.h"
 
 namespace brenka::test {
@@ -205,29 +206,6 @@ TEST(CheckCourse, AdvanceByAnotherClientIsNeverUndone)
     EXPECT_EQ(Generator(db, "BUSY_GEN"), 1050);
 }
 
-// A login of its own on the local server, dropped afterwards.
-class TempUser {
-public:
-    explicit TempUser(const TempDatabase& db)
-        : db_(db), name_("BRENKA_T" + std::to_string(::getpid())), password_("Pw" + std::to_string(::getpid()))
-    {
-        db_.Execute({"CREATE USER " + name_ + " PASSWORD '" + password_ + "'"});
-    }
-    ~TempUser()
-    {
-        try {
-            db_.Execute({"DROP USER " + name_});
-        } catch (...) {
-        }
-    }
-    Credentials Login() const { return {name_, password_}; }
-    const std::string& Name() const { return name_; }
-
-private:
-    const TempDatabase& db_;
-    std::string name_, password_;
-};
-
 // A user whose rights come only through the role KELDA_USER scans and
 // adjusts; without the right to one generator, the run stops there with the
 // server's error naming it, the rows before it kept.
@@ -254,7 +232,7 @@ TEST(CheckCourse, RightsThroughTheProductRole)
                           "SYNCEXPHISTORYNO_GEN", "SYNCIMPHISTORYNO_GEN", "SYNCUNRESOLVEDLOGNO_GEN"})
         ddl.push_back(std::string("GRANT USAGE ON GENERATOR ") + g + " TO ROLE KELDA_USER");
     db.Execute(WithListed(ddl));
-    const TempUser user(db);
+    const TempUser user(db, "BRENKA_T", "Pw" + std::to_string(::getpid()));
     db.Execute({"GRANT KELDA_USER TO " + user.Name()});
 
     Scan scan(db, user.Login());

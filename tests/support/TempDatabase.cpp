@@ -56,7 +56,7 @@ Credentials ServerCredentials()
     return c;
 }
 
-TempDatabase::TempDatabase(unsigned dialect) : dialect_(dialect)
+TempDatabase::TempDatabase(unsigned dialect, const std::string& fileName) : dialect_(dialect)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "brenka-test-XXXXXX").string();
     if (!mkdtemp(pattern.data()))
@@ -64,7 +64,7 @@ TempDatabase::TempDatabase(unsigned dialect) : dialect_(dialect)
     folder_ = pattern;
     // The server runs as its own user and must be able to create the file.
     chmod(folder_.c_str(), 0777);
-    path_ = folder_ + "/test.fdb";
+    path_ = folder_ + "/" + fileName;
 
     Connection connection;
     connection.DriverName = "IB";

@@ -23,13 +23,15 @@ Credentials ServerCredentials();
 
 class TempDatabase {
 public:
-    explicit TempDatabase(unsigned dialect = 1);
+    // fileName: the database file's name in its folder, in UTF-8.
+    explicit TempDatabase(unsigned dialect = 1, const std::string& fileName = "test.fdb");
     ~TempDatabase();
     TempDatabase(const TempDatabase&) = delete;
     TempDatabase& operator=(const TempDatabase&) = delete;
 
     // The file's path on this machine (and so on the local server).
     const std::string& Path() const { return path_; }
+    unsigned Dialect() const { return dialect_; }
     // Parameter lines for a Connection to this database (no role).
     std::vector<std::string> Params() const;
     // Sets the connection's driver and Params() and opens it.
