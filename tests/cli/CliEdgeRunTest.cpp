@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/BoundedRun.h"
+#include "support/TempUser.h"
 #include "CliTestSupport.h"
 
 namespace brenka::test {
@@ -146,6 +147,32 @@ TEST(CliEdge, TakesUtf8WhateverTheLocaleAndRefusesOtherBytes)
             EXPECT_EQ(r.err.rfind(k.errStart, 0), 0u) << r.err;
             EXPECT_EQ(r.err.find('\xE9'), std::string::npos) << "the refused bytes are shown";
             EXPECT_EQ(r.out, "");
+        }
+    }
+}
+
+// A database at a path beyond ASCII, opened by a user whose name and
+// password are beyond ASCII too, under the "C" locale and a UTF-8 one, as a
+// bare path (the local server's probe attaches with that user) and in the
+// network form.
+TEST(CliEdge, NonAsciiPathUserAndPasswordInAnyLocale)
+{
+    // Dialect 3, where the user's name can be written in SQL.
+    const TempDatabase db(3, "d\u00E9mu \u00E4\u00F6\u00FC.fdb");
+    std::vector<std::string> sql = LaggingSchema();
+    const std::vector<std::string> grants = RightsForEveryone({"CUST"}, {"CUST_GEN"});
+    sql.insert(sql.end(), grants.begin(), grants.end());
+    db.Execute(sql);
+    const TempUser user(db, "J\u00DCRGEN_", "p\u00E4ssw\u00F6rd");
+
+    for (const char* locale : {"C", "C.UTF-8"}) {
+        for (const std::string& location : {db.Path(), "\\\\localhost\\" + db.Path()}) {
+            SCOPED_TRACE(std::string(locale) + " " + location);
+            const Environment env = {
+                {"ISC_USER", user.Name()}, {"ISC_PASSWORD", user.Login().password}, {"LC_ALL", locale}};
+            const ProcessResult r = RunProcess(kCli, {"--format", "tsv", location}, env);
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_EQ(r.out, kLaggingRows);
         }
     }
 }

@@ -1,5 +1,6 @@
 // Runs started from the window on real databases of the local server.
 
+#include <clocale>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "gui/ModuleLifetime.h"
 #include "gui/TfrmMain.h"
 #include "support/TempDatabase.h"
+#include "support/TempUser.h"
 
 using brenka::test::Control;
 using brenka::test::MessageRecorder;
@@ -124,6 +126,34 @@ private slots:
         ClickRunScan(window);
         QCOMPARE(Rows(window), QList<QStringList>());
         QVERIFY(recorder.shown.empty());
+    }
+
+    // A database at a path beyond ASCII, opened by a user whose name and
+    // password are beyond ASCII too, whatever the locale the window runs in
+    // (the program takes it from the environment at start).
+    void nonAsciiPathUserAndPasswordInAnyLocale()
+    {
+        // Dialect 3, where the user's name can be written in SQL.
+        const TempDatabase database(3, "d\u00E9mu \u00E4\u00F6\u00FC.fdb");
+        brenka::test::CreateProductSchema(database);
+        std::vector<std::string> sql = brenka::test::RightsForEveryone({}, {});
+        sql.insert(sql.end(), {"INSERT INTO JEDTL VALUES (5)", "SET GENERATOR JEDTLNO_GENERATOR TO 2"});
+        database.Execute(sql);
+        const brenka::test::TempUser user(database, "J\u00DCRGEN_", "p\u00E4ssw\u00F6rd");
+
+        for (const char* locale : {"C", "C.UTF-8"}) {
+            QVERIFY(std::setlocale(LC_ALL, locale));
+            MessageRecorder recorder;
+            brenka::gui::TfrmMain window;
+            window.show();
+            Control<QLineEdit>(window, "edtPath").setText(QString::fromStdString(database.Path()));
+            Control<QLineEdit>(window, "edtUserName").setText(QString::fromStdString(user.Name()));
+            Control<QLineEdit>(window, "edtPassword").setText(QString::fromStdString(user.Login().password));
+            ClickRunScan(window);
+            QVERIFY2(recorder.shown.empty(), qPrintable(recorder.shown.empty() ? "" : recorder.shown[0].text));
+            QCOMPARE(Rows(window), (QList<QStringList>{{"JEDTL", "JEDTLNO_GENERATOR", "5", "2"}}));
+        }
+        std::setlocale(LC_ALL, "");
     }
 
     // A check that fails after three rows: the error is shown, the rows and

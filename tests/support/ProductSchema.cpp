@@ -18,6 +18,20 @@ std::vector<std::string> KeldaSchema(const std::string& withoutTable, const std:
     return ddl;
 }
 
+std::vector<std::string> RightsForEveryone(const std::vector<std::string>& tables,
+                                           const std::vector<std::string>& generators)
+{
+    std::vector<std::string> grants = {"GRANT SELECT ON SYNCTABLEID TO PUBLIC"};
+    for (const FixedTable& f : kFixedTables)
+        grants.insert(grants.end(), {std::string("GRANT SELECT ON ") + f.table + " TO PUBLIC",
+                                     std::string("GRANT USAGE ON GENERATOR ") + f.generator + " TO PUBLIC"});
+    for (const std::string& t : tables)
+        grants.push_back("GRANT SELECT ON " + t + " TO PUBLIC");
+    for (const std::string& g : generators)
+        grants.push_back("GRANT USAGE ON GENERATOR " + g + " TO PUBLIC");
+    return grants;
+}
+
 void CreateProductSchema(const TempDatabase& database)
 {
     database.Execute(KeldaSchema());

@@ -13,6 +13,12 @@ namespace brenka::test {
 // the table named `withoutTable` and the generator named `withoutGenerator`.
 std::vector<std::string> KeldaSchema(const std::string& withoutTable = "", const std::string& withoutGenerator = "");
 
+// GRANTs that let every user read SYNCTABLEID, the seven fixed tables and
+// `tables`, and step the fixed generators and `generators`: what a user of
+// its own needs for a scan that also adjusts.
+std::vector<std::string> RightsForEveryone(const std::vector<std::string>& tables,
+                                           const std::vector<std::string>& generators);
+
 // Runs KeldaSchema() on the database.
 void CreateProductSchema(const TempDatabase& database);
 
