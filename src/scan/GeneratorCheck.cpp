@@ -79,8 +79,7 @@ void GeneratorCheck::RequireReadable(const TBrenkaTableInfo& table) const
     const auto type = keyTypes_.find({table.Tablename(), table.FieldName()});
     if (type != keyTypes_.end() && !IsExactInteger(type->second))
         throw Exception("Cannot check table " + TableText(table) + ": its key column \"" +
-                        ShownName(table.FieldName()) + "\" is " + TypeText(type->second) +
-                        ", not an exact integer.");
+                        ShownName(table.FieldName()) + "\" is " + TypeText(type->second) + ", not an exact integer.");
 }
 
 void GeneratorCheck::CheckAll(const TTableList& tables)

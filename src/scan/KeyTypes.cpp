@@ -43,10 +43,14 @@ std::int64_t LargestValue(const ColumnType& type)
     if (type.scale != 0)
         return 0;
     switch (type.fieldType) {
-    case kSmallint: return std::numeric_limits<std::int16_t>::max();
-    case kInteger: return std::numeric_limits<std::int32_t>::max();
-    case kBigint: return std::numeric_limits<std::int64_t>::max();
-    default: return 0;
+    case kSmallint:
+        return std::numeric_limits<std::int16_t>::max();
+    case kInteger:
+        return std::numeric_limits<std::int32_t>::max();
+    case kBigint:
+        return std::numeric_limits<std::int64_t>::max();
+    default:
+        return 0;
     }
 }
 
@@ -54,19 +58,45 @@ std::string TypeText(const ColumnType& type)
 {
     std::string name;
     switch (type.fieldType) {
-    case kSmallint: name = "SMALLINT"; break;
-    case kInteger: name = "INTEGER"; break;
-    case kBigint: name = "BIGINT"; break;
-    case kFloat: name = "FLOAT"; break;
-    case kDouble: name = "DOUBLE PRECISION"; break;
-    case kDate: name = "DATE"; break;
-    case kTime: name = "TIME"; break;
-    case kTimestamp: name = "TIMESTAMP"; break;
-    case kChar: name = "CHAR"; break;
-    case kVarchar: name = "VARCHAR"; break;
-    case kBoolean: name = "BOOLEAN"; break;
-    case kBlob: name = "BLOB"; break;
-    default: name = "type " + std::to_string(type.fieldType); break;
+    case kSmallint:
+        name = "SMALLINT";
+        break;
+    case kInteger:
+        name = "INTEGER";
+        break;
+    case kBigint:
+        name = "BIGINT";
+        break;
+    case kFloat:
+        name = "FLOAT";
+        break;
+    case kDouble:
+        name = "DOUBLE PRECISION";
+        break;
+    case kDate:
+        name = "DATE";
+        break;
+    case kTime:
+        name = "TIME";
+        break;
+    case kTimestamp:
+        name = "TIMESTAMP";
+        break;
+    case kChar:
+        name = "CHAR";
+        break;
+    case kVarchar:
+        name = "VARCHAR";
+        break;
+    case kBoolean:
+        name = "BOOLEAN";
+        break;
+    case kBlob:
+        name = "BLOB";
+        break;
+    default:
+        name = "type " + std::to_string(type.fieldType);
+        break;
     }
     if (type.scale != 0)
         name += " with scale " + std::to_string(-type.scale);
