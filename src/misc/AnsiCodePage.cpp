@@ -84,7 +84,7 @@ bool DecodeTableFromIconv(const std::string& charset, std::array<char32_t, 256>&
         return false;
     bool ok = true;
     bool anyHigh = false;
-    for (int b = 0; b < 256 && ok; ++b) {
+    for (std::size_t b = 0; b < 256 && ok; ++b) {
         iconv(cd, nullptr, nullptr, nullptr, nullptr); // initial state
         char in = static_cast<char>(b);
         char outBuf[64];

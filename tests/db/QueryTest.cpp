@@ -15,6 +15,7 @@ namespace brenka {
 namespace {
 
 using test::TempDatabase;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::ThrowsMessage;
 
@@ -162,6 +163,12 @@ TEST_F(QueryTest, ErrorsKeepTheServersMessageAndCodes)
         }
         EXPECT_FALSE(q.Active());
     }
+    // A message of more than a thousand characters arrives whole, to its last line.
+    db.Execute({"create exception E 'e'"});
+    q.SQL = {"execute block as begin exception E '" + std::string(1000, 'y') + "'; end"};
+    EXPECT_THAT([&] { q.ExecSQL(); },
+                ThrowsMessage<InterBaseError>(AllOf(HasSubstr(std::string(1000, 'y')), HasSubstr("At block line"))));
+
     // Dialect 1: a double-quoted text is a string, not a name.
     q.SQL = {"select \"abc\" from rdb$database"};
     q.Open();

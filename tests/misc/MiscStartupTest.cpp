@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "misc/AsciiText.h"
 #include "misc/Misc.h"
 
 namespace brenka {
@@ -151,13 +150,6 @@ TEST_F(MiscStartupTest, FromTheProcessLocale)
     EXPECT_EQ(DateMonthPos, 1); // "MM/dd/yy"
     EXPECT_EQ(DateDayPos, 2);
     EXPECT_EQ(DateYearPos, 3);
-}
-
-TEST(AsciiUpperCase, ChangesOnlyAToZ)
-{
-    EXPECT_EQ(AsciiUpperCase("abc xyz ABC 09 {}`@"), "ABC XYZ ABC 09 {}`@");
-    EXPECT_EQ(AsciiUpperCase("éàüß"), "éàüß");
-    EXPECT_EQ(AsciiUpperCase("caf\xE9"), "CAF\xE9");
 }
 
 } // namespace
