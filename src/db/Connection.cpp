@@ -26,13 +26,14 @@ void AddAttachParams(fb::Xpb& dpb, const ConnectParams& p)
     dpb.Tag(isc_dpb_utf8_filename);
     if (!p.userName.empty())
         dpb.String(isc_dpb_user_name, p.userName);
-    if (!p.password.empty())
-        dpb.String(isc_dpb_password, p.password);
     if (!p.roleName.empty())
         dpb.String(isc_dpb_sql_role_name, p.roleName);
     dpb.Int(isc_dpb_sql_dialect, static_cast<int>(p.dialect));
     dpb.String(isc_dpb_lc_ctype, "UTF8");
     dpb.String(isc_dpb_config, fb::kServerProvidersOnly);
+    // Last: see Xpb.
+    if (!p.password.empty())
+        dpb.String(isc_dpb_password, p.password);
 }
 
 IAttachment* Connection::Impl::Attached() const
@@ -89,8 +90,8 @@ void Connection::SetConnected(bool on)
         CheckDriver(p.driverId);
 
     fb::Xpb dpb(IXpbBuilder::DPB);
-    AddAttachParams(dpb, p);
     dpb.Int(isc_dpb_connect_timeout, kConnectTimeoutSeconds);
+    AddAttachParams(dpb, p);
 
     const fb::Utf8Texts utf8;
     impl_->Attach(fb::Checked([&](fb::Status* s) {

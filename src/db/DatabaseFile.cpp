@@ -21,8 +21,8 @@ void CreateDatabase(Connection& connection)
     const ConnectParams p = ReadConnectParams(connection.Params);
 
     fb::Xpb dpb(IXpbBuilder::DPB);
-    AddAttachParams(dpb, p);
     dpb.Int(isc_dpb_page_size, 8192);
+    AddAttachParams(dpb, p);
 
     const fb::Utf8Texts utf8;
     ConnectionAccess::Of(connection)

@@ -4,6 +4,7 @@
 #include "db/Errors.h"
 
 #include "misc/AsciiText.h"
+#include "misc/Wipe.h"
 
 namespace brenka {
 
@@ -15,6 +16,11 @@ std::string ParamValue(const std::vector<std::string>& params, const std::string
             return line.substr(eq + 1);
     }
     return {};
+}
+
+ConnectParams::~ConnectParams()
+{
+    Wipe(password);
 }
 
 std::string ConnectParams::AttachName() const

@@ -16,6 +16,12 @@ struct ConnectParams {
     std::string driverId;
     unsigned dialect = 1;
 
+    ConnectParams() = default;
+    ConnectParams(const ConnectParams&) = default;
+    ConnectParams& operator=(const ConnectParams&) = default;
+    // Wipes the password.
+    ~ConnectParams();
+
     // "server:database", or the database alone when there is no server.
     std::string AttachName() const;
 };

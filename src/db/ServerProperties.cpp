@@ -6,6 +6,7 @@
 #include "db/FbHandles.h"
 #include "db/Utf8Locale.h"
 #include "db/Xpb.h"
+#include "misc/Wipe.h"
 
 #include <ibase.h>
 
@@ -54,7 +55,10 @@ std::string ServiceName(TProtocol protocol, const std::string& server)
 
 ServerProperties::ServerProperties() : impl_(std::make_unique<Impl>()) {}
 
-ServerProperties::~ServerProperties() = default;
+ServerProperties::~ServerProperties()
+{
+    Wipe(Params); // they hold the password
+}
 
 bool ServerProperties::Active() const noexcept
 {
@@ -81,13 +85,14 @@ void ServerProperties::SetActive(bool on)
     // own: this tag is what says UTF-8 there.
     spb.Tag(isc_spb_utf8_filename);
     const std::string user = ParamValue(Params, "user_name");
-    const std::string password = ParamValue(Params, "password");
     if (!user.empty())
         spb.String(isc_spb_user_name, user);
-    if (!password.empty())
-        spb.String(isc_spb_password, password);
     spb.String(isc_spb_config, fb::kServerProvidersOnly);
     spb.Int(isc_spb_connect_timeout, kConnectTimeoutSeconds);
+    std::string password = ParamValue(Params, "password");
+    const WipeOnExit wipePassword(password);
+    if (!password.empty())
+        spb.String(isc_spb_password, password); // last: see Xpb
 
     const std::string name = ServiceName(Protocol, ServerName);
     const fb::Utf8Texts utf8;

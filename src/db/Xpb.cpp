@@ -1,8 +1,19 @@
 #include "db/Xpb.h"
 
+#include <string.h>
+
 namespace brenka::fb {
 
 Xpb::Xpb(unsigned kind) : builder_(Checked([&](Status* s) { return Util()->getXpbBuilder(s, kind, nullptr, 0); })) {}
+
+Xpb::~Xpb()
+{
+    QuietStatus status;
+    const unsigned length = builder_->getBufferLength(&status);
+    const unsigned char* buffer = builder_->getBuffer(&status);
+    if (!status.Failed() && buffer)
+        ::explicit_bzero(const_cast<unsigned char*>(buffer), length);
+}
 
 void Xpb::Tag(unsigned char tag)
 {

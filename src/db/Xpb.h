@@ -12,6 +12,11 @@ class Xpb {
 public:
     // kind: Firebird::IXpbBuilder::DPB, TPB, SPB_ATTACH, ...
     explicit Xpb(unsigned kind);
+    // Wipes the block: it may hold a password. Insert a password last, so
+    // that no later insert moves the block and leaves a copy behind.
+    ~Xpb();
+    Xpb(const Xpb&) = delete;
+    Xpb& operator=(const Xpb&) = delete;
 
     void Tag(unsigned char tag);
     void Int(unsigned char tag, int value);

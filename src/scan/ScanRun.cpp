@@ -2,11 +2,13 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "ibutils/IbUtils.h"
+#include "misc/Wipe.h"
 #include "scan/NameText.h"
 #include "scan/Scanner.h"
 
@@ -15,6 +17,18 @@ namespace brenka {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
+constexpr std::string_view kPasswordParam = "Password=";
+
+// The password is needed only to open the connection; afterwards its line
+// is wiped, whether the connection opened or not.
+void WipePasswordLine(std::vector<std::string>& params) noexcept
+{
+    for (std::string& line : params)
+        if (line.starts_with(kPasswordParam)) {
+            Wipe(line);
+            line = kPasswordParam;
+        }
+}
 
 // Closes the connection when a run ends by an error. The run's error is the
 // one to report, so a failure to close here does not replace it.
@@ -41,12 +55,14 @@ void TScanner::Run()
     try {
         ConfigureConnection(connection_, frontEnd_.DatabaseLocation());
         connection_.Open();
+        WipePasswordLine(connection_.Params);
 
         TTableList tables;
         AddFixedTables(tables);
         AddSyncTables(tables);
         CheckTables(tables);
     } catch (...) {
+        WipePasswordLine(connection_.Params);
         CloseAfterError(connection_);
         throw;
     }
@@ -74,7 +90,8 @@ void TScanner::ValidateSettings()
 void TScanner::ConfigureConnection(Connection& connection, const std::string& location)
 {
     const std::string userName = TrimControl(frontEnd_.UserName());
-    const std::string password = frontEnd_.Password();
+    std::string password = frontEnd_.Password();
+    const WipeOnExit wipePassword(password);
 
     std::string workingLocation = location;
     std::string server;
@@ -88,7 +105,7 @@ void TScanner::ConfigureConnection(Connection& connection, const std::string& lo
     connection.Params.push_back("Database=" + fileName);
     connection.Params.push_back("RoleName=KELDA_USER");
     connection.Params.push_back("User_Name=" + userName);
-    connection.Params.push_back("Password=" + password);
+    connection.Params.push_back(std::string(kPasswordParam) + password);
     connection.Params.push_back("SQLDialect=1");
     connection.Params.push_back("DriverID=IB");
     // The protocol is not passed on: a location without a server part is

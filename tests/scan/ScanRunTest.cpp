@@ -288,7 +288,8 @@ TEST(ScanRun, FailedValidationClearsTheRowsAndLeavesTheConnectionAlone)
     EXPECT_TRUE(bench.sent.empty());
 }
 
-// The user name is trimmed before it is used; the password never is.
+// The user name is trimmed before it is used; the password never is. Once
+// the connection is opened, or fails to open, its password line is wiped.
 TEST(ScanRun, TrimsTheUserNameButNotThePassword)
 {
     TempDatabase db;
@@ -311,6 +312,10 @@ TEST(ScanRun, TrimsTheUserNameButNotThePassword)
         else
             EXPECT_THROW(bench.Run(), InterBaseError);
         EXPECT_FALSE(bench.connection.Connected());
+        EXPECT_TRUE(std::find(bench.connection.Params.begin(), bench.connection.Params.end(), "Password=") !=
+                    bench.connection.Params.end());
+        for (const std::string& line : bench.connection.Params)
+            EXPECT_EQ(line.find(credentials.password), std::string::npos) << "the password stays in the parameters";
     }
 }
 
