@@ -47,7 +47,9 @@ public:
         out_ << "\n-- " << CommentText(row.table);
         if (!row.keyColumn.empty())
             out_ << " (" << CommentText(row.keyColumn) << ")";
-        out_ << ", generator " << CommentText(row.generator) << ": " << row.status;
+        if (!row.generator.empty())
+            out_ << ", generator " << CommentText(row.generator);
+        out_ << ": " << row.status;
         if (!row.reason.empty())
             out_ << ", " << row.reason;
         if (row.maxValue)
