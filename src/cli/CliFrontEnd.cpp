@@ -12,9 +12,12 @@ namespace {
 const char* StatusName(TableOutcome::Status status)
 {
     switch (status) {
-    case TableOutcome::Status::Lagging: return "lagging";
-    case TableOutcome::Status::Set: return "set";
-    case TableOutcome::Status::Ok: break;
+    case TableOutcome::Status::Lagging:
+        return "lagging";
+    case TableOutcome::Status::Set:
+        return "set";
+    case TableOutcome::Status::Ok:
+        break;
     }
     return "ok";
 }
@@ -23,8 +26,8 @@ const char* StatusName(TableOutcome::Status status)
 
 CliFrontEnd::CliFrontEnd(const CliSettings& settings, std::string location, std::string shownLocation,
                          OutputOrder& output, std::size_t index, Watchdog* watchdog)
-    : settings_(settings), location_(std::move(location)), shownLocation_(std::move(shownLocation)),
-      output_(output), index_(index), watchdog_(watchdog)
+    : settings_(settings), location_(std::move(location)), shownLocation_(std::move(shownLocation)), output_(output),
+      index_(index), watchdog_(watchdog)
 {
 }
 

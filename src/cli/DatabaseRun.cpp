@@ -32,9 +32,8 @@ DatabaseRunResult RunDatabase(const CliSettings& settings, const std::string& lo
         } catch (const OutputError&) {
             throw;
         } catch (const std::exception& error) {
-            end.error = watchdog && watchdog->Fired()
-                            ? "Timed out after " + std::to_string(timeout->count()) + " s."
-                            : ErrorText(error);
+            end.error = watchdog && watchdog->Fired() ? "Timed out after " + std::to_string(timeout->count()) + " s."
+                                                      : ErrorText(error);
             shownError = end.error;
         }
         result.lagging = frontEnd.RowCount();

@@ -79,7 +79,8 @@ void OutputOrder::End(std::size_t database, const DatabaseEnd& end, const std::o
 {
     std::vector<Event> events = {{[this, database, end] { printer_.EndDatabase(database, end); }}};
     if (shownError) {
-        std::string text = (databases_.size() > 1 ? ShownName(databases_[database]) + ": " : std::string()) + *shownError;
+        std::string text =
+            (databases_.size() > 1 ? ShownName(databases_[database]) + ": " : std::string()) + *shownError;
         if (text.empty() || text.back() != '\n')
             text += '\n';
         events.push_back({[this, text] { errors_ << text << std::flush; }, false});
@@ -95,8 +96,8 @@ void OutputOrder::Progress(std::size_t database, std::size_t checked, std::size_
     if (database != head_ || failure_)
         return;
     // Counted in checks, one per key column: a table may have several.
-    *progress_ << '\r' << (databases_.size() > 1 ? ShownName(databases_[database]) + ": " : std::string())
-               << "checked " << checked << " of " << total << "\x1b[K" << std::flush;
+    *progress_ << '\r' << (databases_.size() > 1 ? ShownName(databases_[database]) + ": " : std::string()) << "checked "
+               << checked << " of " << total << "\x1b[K" << std::flush;
     progressShown_ = true;
 }
 

@@ -29,8 +29,7 @@ public:
     // `progress` is where the head database's progress line goes (a
     // terminal), or null. With more than one database, progress and errors
     // name their database.
-    OutputOrder(RowPrinter& printer, std::ostream& errors, std::ostream* progress,
-                std::vector<std::string> databases);
+    OutputOrder(RowPrinter& printer, std::ostream& errors, std::ostream* progress, std::vector<std::string> databases);
 
     void RowHead(std::size_t database, const ReportRow& row);
     void RowTail(std::size_t database, const ReportRow& row);

@@ -27,8 +27,8 @@ const std::vector<std::string> kSkippedRows = {
 std::string FixedOkRows(const std::string& status = "ok")
 {
     std::string rows;
-    for (const char* table : {"SYNCCHANGELOG", "SYNCDBGUID", "SYNCDELETELOG", "SYNCEXPHISTORY", "SYNCIMPHISTORY",
-                              "SYNCUNRESOLVEDLOG"})
+    for (const char* table :
+         {"SYNCCHANGELOG", "SYNCDBGUID", "SYNCDELETELOG", "SYNCEXPHISTORY", "SYNCIMPHISTORY", "SYNCUNRESOLVEDLOG"})
         rows += std::string(table) + "\t" + table + "NO_GEN\t\t0\t" + status + "\t\n";
     return rows;
 }
@@ -48,11 +48,16 @@ TEST(CliOperations, AllListsEveryTableWithItsStatusAndEverySkippedRowWithWhy)
         std::string out;
     };
     const Step steps[] = {
-        {{"--all"}, 1,
-         skipped + "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tlagging\t\n" + FixedOkRows() + "CUST\tCUST_GEN\t8\t7\tlagging\t\n"},
-        {{"--all", "--adjust"}, 1,
+        {{"--all"},
+         1,
+         skipped + "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tlagging\t\n" + FixedOkRows() +
+             "CUST\tCUST_GEN\t8\t7\tlagging\t\n"},
+        {{"--all", "--adjust"},
+         1,
          skipped + "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tset\t\n" + FixedOkRows() + "CUST\tCUST_GEN\t8\t7\tset\t\n"},
-        {{"--all"}, 0, skipped + "JEDTL\tJEDTLNO_GENERATOR\t\t120\tok\t\n" + FixedOkRows() + "CUST\tCUST_GEN\t\t8\tok\t\n"},
+        {{"--all"},
+         0,
+         skipped + "JEDTL\tJEDTLNO_GENERATOR\t\t120\tok\t\n" + FixedOkRows() + "CUST\tCUST_GEN\t\t8\tok\t\n"},
         // Without --all, nothing of it.
         {{}, 0, ""},
     };
@@ -96,8 +101,8 @@ TEST(CliOperations, SeveralDatabasesInTheOrderGivenWhateverTheJobs)
 
     std::vector<ProcessResult> runs;
     for (const char* jobs : {"1", "3"}) {
-        const ProcessResult r =
-            RunProcess(kCli, {"--jobs", jobs, "--format", "tsv", first.Path(), missing, third.Path()}, WithCredentials());
+        const ProcessResult r = RunProcess(
+            kCli, {"--jobs", jobs, "--format", "tsv", first.Path(), missing, third.Path()}, WithCredentials());
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_EQ(r.out, expected);
         EXPECT_EQ(r.err.rfind(missing + ": ", 0), 0u) << r.err;
@@ -111,8 +116,8 @@ TEST(CliOperations, SeveralDatabasesInTheOrderGivenWhateverTheJobs)
     const ProcessResult table = RunProcess(kCli, {first.Path(), missing, third.Path()}, WithCredentials());
     EXPECT_EQ(table.out.rfind("Database" + std::string(first.Path().size() - 8, ' ') + "  TableName", 0), 0u)
         << table.out;
-    const ProcessResult json = RunProcess(kCli, {"--format", "json", first.Path(), missing, third.Path()},
-                                          WithCredentials());
+    const ProcessResult json =
+        RunProcess(kCli, {"--format", "json", first.Path(), missing, third.Path()}, WithCredentials());
     EXPECT_EQ(json.status, 2);
     EXPECT_NE(json.out.find("{\"database\": \"" + missing + "\", \"rows\": [], \"complete\": false, \"error\": \"I/O"),
               std::string::npos)
@@ -149,8 +154,7 @@ private:
 
 ProcessResult ApplyScript(const TempDatabase& db, const TempFile& script)
 {
-    return RunProcess("/usr/bin/isql-fb", {"-q", "-i", script.Path(), "localhost:" + db.Path()},
-                      WithCredentials());
+    return RunProcess("/usr/bin/isql-fb", {"-q", "-i", script.Path(), "localhost:" + db.Path()}, WithCredentials());
 }
 
 std::int32_t Generator(const TempDatabase& db, const std::string& name)

@@ -1,5 +1,9 @@
 // The command line, the row formats and the error text of brenka-cli.
 
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -101,9 +105,34 @@ TEST(CliOptions, RefusesWhatItCannotRun)
 // Every option of the usage text is one the parser takes.
 TEST(CliOptions, UsageNamesEveryOption)
 {
-    for (const char* option : {"--adjust", "--all", "--user", "--format", "--jobs", "--timeout", "--headroom",
-                               "--help", "--version", "table|tsv|json|sql"})
+    for (const char* option : {"--adjust", "--all", "--user", "--format", "--jobs", "--timeout", "--headroom", "--help",
+                               "--version", "table|tsv|json|sql"})
         EXPECT_NE(UsageText().find(option), std::string::npos) << option;
+}
+
+// The options --help names and those the man page names are the same.
+TEST(CliOptions, HelpAndTheManPageAgree)
+{
+    std::ifstream file(BRENKA_CLI_MAN_PAGE);
+    ASSERT_TRUE(file) << BRENKA_CLI_MAN_PAGE;
+    std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (std::size_t at; (at = page.find("\\-")) != std::string::npos;)
+        page.replace(at, 3, "-");
+    const auto options = [](const std::string& text) {
+        std::set<std::string> found;
+        for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+            std::size_t end = at + 2;
+            while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-'))
+                ++end;
+            if (end > at + 2)
+                found.insert(text.substr(at, end - at));
+            at = end - 2;
+        }
+        return found;
+    };
+    EXPECT_EQ(options(UsageText()), options(page));
+    for (const char* format : {"table", "tsv", "json", "sql"})
+        EXPECT_NE(page.find(format), std::string::npos) << format;
 }
 
 // Rows of two databases through one printer: a lagging row, a checked row
@@ -117,12 +146,33 @@ struct PrinterCase {
 
 std::string Print(const PrinterCase& c)
 {
-    ReportRow lagging{.table = "JEDTL", .generator = "JEDTLNO_GENERATOR", .keyColumn = "", .maxValue = "120",
-                      .genValue = "100", .status = "lagging", .reason = "", .genAfter = {}, .room = 2147483527};
-    ReportRow ok{.table = "K\xc3\x84SE", .generator = "G", .keyColumn = "", .maxValue = {}, .genValue = "-2147483647",
-                 .status = "ok", .reason = "", .genAfter = {}, .room = 2147483647};
-    ReportRow skipped{.table = "lower1\t", .generator = "G1", .keyColumn = "", .maxValue = {}, .genValue = {},
-                      .status = "skipped", .reason = "no table of that name", .genAfter = {}, .room = {}};
+    ReportRow lagging{.table = "JEDTL",
+                      .generator = "JEDTLNO_GENERATOR",
+                      .keyColumn = "",
+                      .maxValue = "120",
+                      .genValue = "100",
+                      .status = "lagging",
+                      .reason = "",
+                      .genAfter = {},
+                      .room = 2147483527};
+    ReportRow ok{.table = "K\xc3\x84SE",
+                 .generator = "G",
+                 .keyColumn = "",
+                 .maxValue = {},
+                 .genValue = "-2147483647",
+                 .status = "ok",
+                 .reason = "",
+                 .genAfter = {},
+                 .room = 2147483647};
+    ReportRow skipped{.table = "lower1\t",
+                      .generator = "G1",
+                      .keyColumn = "",
+                      .maxValue = {},
+                      .genValue = {},
+                      .status = "skipped",
+                      .reason = "no table of that name",
+                      .genAfter = {},
+                      .room = {}};
     std::ostringstream out;
     PrinterSettings settings;
     settings.format = c.format;
@@ -157,33 +207,44 @@ TEST(RowPrinter, WritesEachFormat)
     const std::string table1 = "TableName" + pad31.substr(9) + "  Generator Name" + pad31.substr(14) +
                                "    Max Value    Gen Value\n"
                                "JEDTL" +
-                               pad31.substr(5) + "  JEDTLNO_GENERATOR" + pad31.substr(17) + "          120          100\n";
+                               pad31.substr(5) + "  JEDTLNO_GENERATOR" + pad31.substr(17) +
+                               "          120          100\n";
     const PrinterCase cases[] = {
         // One database, without --all: as it has always been.
         {OutputFormat::Table, false, {"a.fdb"}, table1},
         {OutputFormat::Tsv, false, {"a.fdb"}, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\n"},
-        {OutputFormat::Json, false, {"a.fdb"},
+        {OutputFormat::Json,
+         false,
+         {"a.fdb"},
          "[\n  {\"database\": \"a.fdb\", \"rows\": [\n"
          "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
          "\"status\": \"lagging\", \"room\": 2147483527}\n  ], \"complete\": true, \"error\": null}\n]\n"},
         // Two databases, the second failed.
         {OutputFormat::Tsv, false, {"a.fdb", "bb.fdb"}, "a.fdb\tJEDTL\tJEDTLNO_GENERATOR\t120\t100\n"},
-        {OutputFormat::Table, false, {"a.fdb", "bb.fdb"},
+        {OutputFormat::Table,
+         false,
+         {"a.fdb", "bb.fdb"},
          "Database  TableName" + pad31.substr(9) + "  Generator Name" + pad31.substr(14) +
              "    Max Value    Gen Value\n"
              "a.fdb     JEDTL" +
              pad31.substr(5) + "  JEDTLNO_GENERATOR" + pad31.substr(17) + "          120          100\n"},
-        {OutputFormat::Json, false, {"a.fdb", "bb.fdb"},
+        {OutputFormat::Json,
+         false,
+         {"a.fdb", "bb.fdb"},
          "[\n  {\"database\": \"a.fdb\", \"rows\": [\n"
          "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
          "\"status\": \"lagging\", \"room\": 2147483527}\n  ], \"complete\": true, \"error\": null},\n"
          "  {\"database\": \"bb.fdb\", \"rows\": [], \"complete\": false, \"error\": \"gone \\\"away\\\"\"}\n]\n"},
         // --all: a status on every row; a skipped row's name shown safely.
-        {OutputFormat::Tsv, true, {"a.fdb"},
+        {OutputFormat::Tsv,
+         true,
+         {"a.fdb"},
          "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tlagging\t\n"
          "K\xc3\x84SE\tG\t\t-2147483647\tok\t\n"
          "lower1\\x09\tG1\t\t\tskipped\tno table of that name\n"},
-        {OutputFormat::Table, true, {"a.fdb"},
+        {OutputFormat::Table,
+         true,
+         {"a.fdb"},
          "TableName" + pad31.substr(9) + "  Generator Name" + pad31.substr(14) +
              "    Max Value    Gen Value  Status\n"
              "JEDTL" +
@@ -224,9 +285,10 @@ TEST(RowPrinter, JsonHasOneDocumentForNoDatabaseAndEscapesText)
     printer->RowTail(0, row);
     printer->EndDatabase(0, {true, std::nullopt});
     printer->Finish();
-    EXPECT_EQ(out.str(), "[\n  {\"database\": \"\\u0001\", \"rows\": [\n"
-                         "    {\"table\": \"A\\\"B\\\\C\", \"generator\": \"\\u0009\\u0001\", \"max\": 1, \"value\": 2, "
-                         "\"status\": \"set\", \"after\": 3, \"room\": null}\n  ], \"complete\": true, \"error\": null}\n]\n");
+    EXPECT_EQ(out.str(),
+              "[\n  {\"database\": \"\\u0001\", \"rows\": [\n"
+              "    {\"table\": \"A\\\"B\\\\C\", \"generator\": \"\\u0009\\u0001\", \"max\": 1, \"value\": 2, "
+              "\"status\": \"set\", \"after\": 3, \"room\": null}\n  ], \"complete\": true, \"error\": null}\n]\n");
 }
 
 TEST(SqlScript, RaisesOnlyWhatStillLagsAndRefusesOtherNames)
@@ -274,8 +336,8 @@ TEST(Headroom, RoomAndWarningAtTheEdges)
     };
     const Case cases[] = {
         {kInt, 100, 120, kInt - 120, false},
-        {kInt, 2040109465, {}, 107374182, true},  // 95 %
-        {kInt, 1073741823, {}, 1073741824, false}, // 50 %
+        {kInt, 2040109465, {}, 107374182, true},          // 95 %
+        {kInt, 1073741823, {}, 1073741824, false},        // 50 %
         {kInt, 1932735282, {}, kInt - 1932735282, false}, // 90 % exactly is not past it
         {kInt, 1932735284, {}, kInt - 1932735284, true},
         {kInt, 5000000000, 7, 0, true}, // a 64-bit generator past the key type

@@ -37,11 +37,12 @@ TEST(CliRun, PrintsEachFormatAndExitsLikeDiff)
         {{"--format", "tsv"}, 1, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\nCUST\tCUST_GEN\t8\t7\n"},
         {{"--format", "json"},
          1,
-         "[\n  {\"database\": " + JsonPath(db) + ", \"rows\": [\n"
-         "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
-         "\"status\": \"lagging\", \"room\": 2147483527},\n"
-         "    {\"table\": \"CUST\", \"generator\": \"CUST_GEN\", \"max\": 8, \"value\": 7, "
-         "\"status\": \"lagging\", \"room\": 2147483639}\n  ], \"complete\": true, \"error\": null}\n]\n"},
+         "[\n  {\"database\": " + JsonPath(db) +
+             ", \"rows\": [\n"
+             "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
+             "\"status\": \"lagging\", \"room\": 2147483527},\n"
+             "    {\"table\": \"CUST\", \"generator\": \"CUST_GEN\", \"max\": 8, \"value\": 7, "
+             "\"status\": \"lagging\", \"room\": 2147483639}\n  ], \"complete\": true, \"error\": null}\n]\n"},
         {{},
          1,
          "TableName" + pad31.substr(9) + "  Generator Name" + pad31.substr(14) +
@@ -79,9 +80,10 @@ TEST(CliRun, AFailedRunShowsTheRowsBeforeItAndTheError)
         std::string format, out;
     };
     const Case cases[] = {
-        {"json", "[\n  {\"database\": " + JsonPath(db) + ", \"rows\": [\n"
-                 "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
-                 "\"status\": \"lagging\", \"room\": 2147483527}\n  ], \"complete\": false, \"error\": \""},
+        {"json", "[\n  {\"database\": " + JsonPath(db) +
+                     ", \"rows\": [\n"
+                     "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
+                     "\"status\": \"lagging\", \"room\": 2147483527}\n  ], \"complete\": false, \"error\": \""},
         {"tsv", "JEDTL\tJEDTLNO_GENERATOR\t120\t100\n"},
     };
     for (const Case& c : cases) {
@@ -169,7 +171,13 @@ TEST(CliRun, TakesTheUserNameFromTheOptionThenTheEnvironment)
 TEST(CliRun, RefusesAWrongCommandLine)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"--format", "sql", "a", "b"}, {"--format", "sql", "--adjust", "db"}, {"--format", "xml", "db"}, {"--user"}, {"--bogus", "db"}, {"--password", "hunter2", "db"},
+        {},
+        {"--format", "sql", "a", "b"},
+        {"--format", "sql", "--adjust", "db"},
+        {"--format", "xml", "db"},
+        {"--user"},
+        {"--bogus", "db"},
+        {"--password", "hunter2", "db"},
     };
     for (const auto& args : cases) {
         const ProcessResult r = RunProcess(kCli, args, WithCredentials());
@@ -180,7 +188,8 @@ TEST(CliRun, RefusesAWrongCommandLine)
     }
     const ProcessResult help = RunProcess(kCli, {"--help"}, {});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: brenka-cli [--adjust] [--all] [--user NAME] [--format table|tsv|json|sql]", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: brenka-cli [--adjust] [--all] [--user NAME] [--format table|tsv|json|sql]", 0),
+              0u);
     const ProcessResult version = RunProcess(kCli, {"--version"}, {});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("brenka-cli ", 0), 0u);
