@@ -45,6 +45,7 @@ void TScanner::Run()
         TTableList tables;
         AddFixedTables(tables);
         AddSyncTables(tables);
+        ReportSkippedTables();
         CheckTables(tables);
     } catch (...) {
         CloseAfterError(connection_);
