@@ -1,39 +1,109 @@
 #include "cli/CliFrontEnd.h"
 
-#include <ostream>
 #include <utility>
+
+#include "cli/Headroom.h"
+#include "cli/Watchdog.h"
 
 namespace brenka::cli {
 
-CliFrontEnd::CliFrontEnd(CliSettings settings, RowPrinter& printer, std::ostream* progress)
-    : settings_(std::move(settings)), printer_(printer), progress_(progress)
+namespace {
+
+const char* StatusName(TableOutcome::Status status)
+{
+    switch (status) {
+    case TableOutcome::Status::Lagging:
+        return "lagging";
+    case TableOutcome::Status::Set:
+        return "set";
+    case TableOutcome::Status::Ok:
+        break;
+    }
+    return "ok";
+}
+
+} // namespace
+
+CliFrontEnd::CliFrontEnd(const CliSettings& settings, std::string location, std::string shownLocation,
+                         OutputOrder& output, std::size_t index, Watchdog* watchdog)
+    : settings_(settings), location_(std::move(location)), shownLocation_(std::move(shownLocation)), output_(output),
+      index_(index), watchdog_(watchdog)
 {
 }
 
 void CliFrontEnd::AddResultRow(const std::string& tableName, const std::string& generatorName,
                                const std::string& maxValue, const std::string& genValue)
 {
-    // stdout may share the terminal with the progress line.
-    ClearProgress();
-    printer_.Print({tableName, generatorName, maxValue, genValue});
+    // The generator is raised right after this returns: its row must have
+    // been written by then, so a database behind others waits for its turn.
+    if (settings_.adjust) {
+        const WatchdogPause pause(watchdog_);
+        output_.WaitForTurn(index_);
+    }
+    ReportRow row;
+    row.table = tableName;
+    row.generator = generatorName;
+    row.maxValue = maxValue;
+    row.genValue = genValue;
+    row.status = settings_.adjust ? "set" : "lagging";
+    output_.RowHead(index_, row);
+    openRow_ = std::move(row);
     ++rowCount_;
+}
+
+void CliFrontEnd::TableResult(const TableOutcome& outcome)
+{
+    const std::optional<std::int64_t> room = RoomLeft(outcome.keyTypeMax, outcome.genAfter, outcome.maxValue);
+    const bool listed = outcome.status != TableOutcome::Status::Ok;
+    if (listed || settings_.all) {
+        ReportRow row;
+        if (listed && openRow_) {
+            row = std::move(*openRow_);
+            openRow_.reset();
+        } else {
+            row.table = outcome.tableName;
+            row.generator = outcome.generatorName;
+            if (outcome.maxValue)
+                row.maxValue = std::to_string(*outcome.maxValue);
+            row.genValue = std::to_string(outcome.genValue);
+            output_.RowHead(index_, row);
+        }
+        row.keyColumn = outcome.fieldName;
+        row.status = StatusName(outcome.status);
+        if (outcome.status == TableOutcome::Status::Set)
+            row.genAfter = outcome.genAfter;
+        row.room = room;
+        output_.RowTail(index_, row);
+    }
+    if (room && PastHeadroom(outcome.keyTypeMax, *room, settings_.headroomPercent))
+        output_.Note(index_, HeadroomWarning(shownLocation_, outcome.tableName, outcome.generatorName,
+                                             outcome.keyTypeMax, *room));
+}
+
+void CliFrontEnd::TableSkipped(const SkippedTable& skipped)
+{
+    ReportRow row;
+    row.table = skipped.tableName;
+    row.generator = skipped.generatorName;
+    row.status = "skipped";
+    row.reason = skipped.reason;
+    output_.RowHead(index_, row);
+    output_.RowTail(index_, row);
 }
 
 void CliFrontEnd::TableChecked(std::size_t checked, std::size_t total)
 {
-    if (!progress_)
-        return;
-    // Counted in checks, one per key column: a table may have several.
-    *progress_ << "\rchecked " << checked << " of " << total << "\x1b[K" << std::flush;
-    progressShown_ = true;
+    output_.Progress(index_, checked, total);
 }
 
-void CliFrontEnd::ClearProgress()
+void CliFrontEnd::CloseOpenRow()
 {
-    if (progress_ && progressShown_) {
-        *progress_ << "\r\x1b[K" << std::flush;
-        progressShown_ = false;
-    }
+    if (!openRow_)
+        return;
+    ReportRow row = std::move(*openRow_);
+    openRow_.reset();
+    row.status = "lagging";
+    output_.RowTail(index_, row);
 }
 
 } // namespace brenka::cli

@@ -1,32 +1,41 @@
 #pragma once
-// The scan's front end on a terminal: settings from the command line and the
-// environment, rows to a printer, progress on stderr when it is a terminal.
+// The scan's front end for one database of a brenka-cli run: settings from
+// the command line and the environment, rows and warnings to the run's
+// output in the order of the databases, progress when stderr is a terminal.
 
 #include <cstddef>
-#include <iosfwd>
+#include <optional>
 #include <string>
 
+#include "cli/OutputOrder.h"
 #include "cli/RowPrinter.h"
 #include "cli/SecretText.h"
 #include "scan/ScanFrontEnd.h"
 
 namespace brenka::cli {
 
+class Watchdog;
+
 struct CliSettings {
-    std::string location;
     std::string userName;
-    SecretText password;
+    const SecretText* password = nullptr;
     bool adjust = false;
+    // Every table checked and every product table row skipped is listed.
+    bool all = false;
+    double headroomPercent = 90;
 };
 
 class CliFrontEnd : public IScanFrontEnd {
 public:
-    // `progress` is null when no progress is to be shown.
-    CliFrontEnd(CliSettings settings, RowPrinter& printer, std::ostream* progress);
+    // `location` is the one to connect to; `shownLocation` names the
+    // database in warnings, as it was given. The watchdog, when there is
+    // one, is paused while the front end waits for its turn on the output.
+    CliFrontEnd(const CliSettings& settings, std::string location, std::string shownLocation, OutputOrder& output,
+                std::size_t index, Watchdog* watchdog);
 
-    std::string DatabaseLocation() const override { return settings_.location; }
+    std::string DatabaseLocation() const override { return location_; }
     std::string UserName() const override { return settings_.userName; }
-    std::string Password() const override { return std::string(settings_.password.View()); }
+    std::string Password() const override { return std::string(settings_.password->View()); }
 
     // The captions of the window's labels, so that errors read the same.
     std::string PathCaption() const override { return "DB Path"; }
@@ -39,16 +48,24 @@ public:
     void AddResultRow(const std::string& tableName, const std::string& generatorName, const std::string& maxValue,
                       const std::string& genValue) override;
     void TableChecked(std::size_t checked, std::size_t total) override;
+    void TableResult(const TableOutcome& outcome) override;
+    bool WantsSkippedTables() const override { return settings_.all; }
+    void TableSkipped(const SkippedTable& skipped) override;
 
+    // Lagging generators listed.
     std::size_t RowCount() const noexcept { return rowCount_; }
-    // Removes the progress line, if one is shown.
-    void ClearProgress();
+    // Completes a row whose generator's adjustment failed, as lagging.
+    void CloseOpenRow();
 
 private:
-    CliSettings settings_;
-    RowPrinter& printer_;
-    std::ostream* progress_;
-    bool progressShown_ = false;
+    const CliSettings& settings_;
+    std::string location_;
+    std::string shownLocation_;
+    OutputOrder& output_;
+    std::size_t index_;
+    Watchdog* watchdog_;
+    // A lagging row whose head is written and whose tail is to come.
+    std::optional<ReportRow> openRow_;
     std::size_t rowCount_ = 0;
 };
 

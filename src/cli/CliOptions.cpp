@@ -1,5 +1,8 @@
 #include "cli/CliOptions.h"
 
+#include <cerrno>
+#include <cstdlib>
+
 namespace brenka::cli {
 
 namespace {
@@ -12,21 +15,52 @@ OutputFormat ParseFormat(const std::string& name)
         return OutputFormat::Tsv;
     if (name == "json")
         return OutputFormat::Json;
-    throw UsageError("unknown format '" + name + "' (use table, tsv or json)");
+    if (name == "sql")
+        return OutputFormat::Sql;
+    throw UsageError("unknown format '" + name + "' (use table, tsv, json or sql)");
 }
+
+// A whole number from 1 to max, in decimal digits only.
+unsigned ParseCount(const std::string& option, const std::string& text, unsigned max)
+{
+    const std::string wanted = "option " + option + " needs a whole number from 1 to " + std::to_string(max);
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw UsageError(wanted);
+    const unsigned long value = std::stoul(text);
+    if (value < 1 || value > max)
+        throw UsageError(wanted);
+    return static_cast<unsigned>(value);
+}
+
+double ParsePercent(const std::string& option, const std::string& text)
+{
+    const std::string wanted = "option " + option + " needs a number from 0 to 100";
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos)
+        throw UsageError(wanted);
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text.c_str(), &end);
+    if (errno != 0 || *end != '\0' || value < 0 || value > 100)
+        throw UsageError(wanted);
+    return value;
+}
+
+// More would only open more connections than a server should be asked for
+// by one run; a day's seconds bound a scan generously.
+constexpr unsigned kMaxJobs = 64;
+constexpr unsigned kMaxTimeoutSeconds = 86400;
 
 } // namespace
 
 CliOptions ParseCliOptions(const std::vector<std::string>& args)
 {
     CliOptions options;
-    std::vector<std::string> positional;
     bool optionsEnded = false;
 
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-            positional.push_back(arg);
+            options.databases.push_back(arg);
             continue;
         }
         if (arg == "--") {
@@ -64,11 +98,20 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
         } else if (name == "--adjust") {
             refuseValue();
             options.adjust = true;
+        } else if (name == "--all") {
+            refuseValue();
+            options.all = true;
         } else if (name == "--user") {
             options.user = takeValue();
             options.userGiven = true;
         } else if (name == "--format") {
             options.format = ParseFormat(takeValue());
+        } else if (name == "--jobs") {
+            options.jobs = ParseCount(name, takeValue(), kMaxJobs);
+        } else if (name == "--timeout") {
+            options.timeoutSeconds = ParseCount(name, takeValue(), kMaxTimeoutSeconds);
+        } else if (name == "--headroom") {
+            options.headroomPercent = ParsePercent(name, takeValue());
         } else if (name == "--password") {
             throw UsageError("the password is never an argument; set ISC_PASSWORD or answer the prompt");
         } else {
@@ -78,26 +121,46 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
 
     if (options.help || options.version)
         return options;
-    if (positional.empty())
+    if (options.databases.empty())
         throw UsageError("missing DATABASE");
-    if (positional.size() > 1)
-        throw UsageError("more than one DATABASE given");
-    options.database = positional.front();
+    if (options.format == OutputFormat::Sql) {
+        // The script is for someone to read and apply later; nothing is
+        // changed now.
+        if (options.adjust)
+            throw UsageError("--format sql writes a script to apply later, and --adjust changes the database now: "
+                             "give one of them");
+        // isql applies a script to the one database it is given.
+        if (options.databases.size() > 1)
+            throw UsageError("--format sql writes the script of one database: give one DATABASE");
+    }
     return options;
 }
 
 std::string UsageText()
 {
-    return "Usage: brenka-cli [--adjust] [--user NAME] [--format table|tsv|json] DATABASE\n"
+    return "Usage: brenka-cli [--adjust] [--all] [--user NAME] [--format table|tsv|json|sql]\n"
+           "                  [--jobs N] [--timeout SECONDS] [--headroom PERCENT] DATABASE...\n"
            "       brenka-cli --help | --version\n"
            "\n"
            "Lists every generator that stands below the highest key of its table.\n"
            "\n"
-           "  DATABASE          the database location, as typed in the window\n"
-           "                    (server:path, \\\\server\\path or a path on this machine)\n"
-           "  --adjust          set each lagging generator to its table's highest key\n"
-           "  --user NAME       user name (default: $ISC_USER, else SYSDBA)\n"
-           "  --format FORMAT   table (default), tsv or json\n"
+           "  DATABASE            a database location, as typed in the window\n"
+           "                      (server:path, \\\\server\\path or a path on this machine);\n"
+           "                      several are scanned in the order given, the same user\n"
+           "                      and password for all\n"
+           "  --adjust            raise each lagging generator to its table's highest key\n"
+           "  --all               list every table checked (ok, lagging, set) and every\n"
+           "                      SYNCTABLEID row that leads to no check (skipped, and why)\n"
+           "  --user NAME         user name (default: $ISC_USER, else SYSDBA)\n"
+           "  --format FORMAT     table (default), tsv, json, or sql: a script for\n"
+           "                      isql-fb that raises each lagging generator when it is\n"
+           "                      run, if it still lags (one DATABASE, not with --adjust)\n"
+           "  --jobs N            scan up to N databases at once (default 4, at most 64);\n"
+           "                      the output keeps the order given\n"
+           "  --timeout SECONDS   end a database's scan that runs longer (exit status 2\n"
+           "                      for it, \"Timed out after SECONDS s.\"); the rest go on\n"
+           "  --headroom PERCENT  warn on stderr of a generator or highest key past\n"
+           "                      PERCENT of its key type's largest value (default 90)\n"
            "\n"
            "The password is read from $ISC_PASSWORD, else asked for on the terminal.\n"
            "A relative DATABASE path that names a file in the current folder is\n"
@@ -105,10 +168,10 @@ std::string UsageText()
            "the password typed are read as UTF-8, else in the locale's character set.\n"
            "\n"
            "Exit status: 0 nothing lagging, 1 lagging generators listed (set, with\n"
-           "--adjust), 2 the run failed or its output could not be written (a\n"
-           "generator is set only after its row was written), 64 the command line\n"
+           "--adjust), 2 a database's run failed or the output could not be written\n"
+           "(a generator is set only after its row was written), 64 the command line\n"
            "was wrong, an argument that is neither UTF-8 nor the locale's text among\n"
-           "them.\n";
+           "them. A failed database does not stop the others; 2 wins over 1.\n";
 }
 
 } // namespace brenka::cli

@@ -1,6 +1,7 @@
 #pragma once
 // The command line of brenka-cli.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,16 +9,26 @@
 
 namespace brenka::cli {
 
-enum class OutputFormat { Table, Tsv, Json };
+enum class OutputFormat { Table, Tsv, Json, Sql };
 
 struct CliOptions {
     bool help = false;
     bool version = false;
     bool adjust = false;
+    // Every table checked is listed, and every product table row skipped.
+    bool all = false;
     bool userGiven = false;
     std::string user;
     OutputFormat format = OutputFormat::Table;
-    std::string database;
+    // How many databases are scanned at once.
+    unsigned jobs = 4;
+    // The bound on each database's scan, when one is given.
+    std::optional<unsigned> timeoutSeconds;
+    // A generator or highest key past this share of its key type's largest
+    // value is warned of.
+    double headroomPercent = 90;
+    // In the order given; at least one.
+    std::vector<std::string> databases;
 };
 
 // A command line that cannot be run; its message says what is wrong.

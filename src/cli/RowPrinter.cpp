@@ -1,30 +1,38 @@
 #include "cli/RowPrinter.h"
 
-#include "misc/Utf8Text.h"
-
-#include <algorithm>
 #include <ostream>
+
+#include "cli/SqlScript.h"
+#include "misc/Utf8Text.h"
+#include "scan/NameText.h"
 
 namespace brenka::cli {
 
 namespace {
 
-// Characters, not bytes, decide the padding of UTF-8 text.
-std::size_t CharacterCount(const std::string& text)
-{
-    return Utf8Length(text);
-}
-
 std::string PadRight(const std::string& text, std::size_t width)
 {
-    const std::size_t count = CharacterCount(text);
+    const std::size_t count = Utf8Length(text);
     return count >= width ? text : text + std::string(width - count, ' ');
 }
 
 std::string PadLeft(const std::string& text, std::size_t width)
 {
-    const std::size_t count = CharacterCount(text);
+    const std::size_t count = Utf8Length(text);
     return count >= width ? text : std::string(width - count, ' ') + text;
+}
+
+// A skipped row's names come from the product table as stored, so every
+// name and location is shown as it may be on a terminal; a plain identifier
+// stays as it is.
+std::string Shown(const std::string& text)
+{
+    return ShownName(text);
+}
+
+std::string StatusText(const ReportRow& row)
+{
+    return row.reason.empty() ? row.status : row.status + ": " + row.reason;
 }
 
 // Rows are printed before the longest name is known, so the columns are as
@@ -35,42 +43,147 @@ constexpr std::size_t kNumberWidth = 11;
 
 class TablePrinter : public RowPrinter {
 public:
-    explicit TablePrinter(std::ostream& out) : out_(out) {}
+    TablePrinter(const PrinterSettings& settings, std::ostream& out) : all_(settings.all), out_(out)
+    {
+        if (settings.databases.size() > 1) {
+            databaseWidth_ = Utf8Length("Database");
+            for (const std::string& database : settings.databases) {
+                databases_.push_back(Shown(database));
+                databaseWidth_ = std::max(databaseWidth_, Utf8Length(databases_.back()));
+            }
+        }
+    }
 
-    void Print(const ResultRow& row) override
+    void RowHead(std::size_t database, const ReportRow& row) override
     {
         if (!headerDone_) {
-            Line({"TableName", "Generator Name", "Max Value", "Gen Value"});
+            Head("Database", "TableName", "Generator Name", "Max Value", "Gen Value");
+            out_ << (all_ ? "  Status\n" : "\n");
             headerDone_ = true;
         }
-        Line(row);
+        Head(databases_.empty() ? "" : databases_[database], Shown(row.table), Shown(row.generator),
+             row.maxValue.value_or(""), row.genValue.value_or(""));
+        out_ << std::flush;
+    }
+
+    void RowTail(std::size_t, const ReportRow& row) override
+    {
+        out_ << (all_ ? "  " + StatusText(row) + "\n" : "\n") << std::flush;
     }
 
 private:
-    void Line(const ResultRow& row)
+    void Head(const std::string& database, const std::string& table, const std::string& generator,
+              const std::string& maxValue, const std::string& genValue)
     {
-        out_ << PadRight(row.table, kNameWidth) << "  " << PadRight(row.generator, kNameWidth) << "  "
-             << PadLeft(row.maxValue, kNumberWidth) << "  " << PadLeft(row.genValue, kNumberWidth) << '\n'
-             << std::flush;
+        if (!databases_.empty())
+            out_ << PadRight(database, databaseWidth_) << "  ";
+        out_ << PadRight(table, kNameWidth) << "  " << PadRight(generator, kNameWidth) << "  "
+             << PadLeft(maxValue, kNumberWidth) << "  " << PadLeft(genValue, kNumberWidth);
     }
 
+    bool all_;
     std::ostream& out_;
+    std::vector<std::string> databases_;
+    std::size_t databaseWidth_ = 0;
     bool headerDone_ = false;
 };
 
 class TsvPrinter : public RowPrinter {
 public:
-    explicit TsvPrinter(std::ostream& out) : out_(out) {}
-
-    void Print(const ResultRow& row) override
+    TsvPrinter(const PrinterSettings& settings, std::ostream& out) : all_(settings.all), out_(out)
     {
-        out_ << row.table << '\t' << row.generator << '\t' << row.maxValue << '\t' << row.genValue << '\n'
-             << std::flush;
+        if (settings.databases.size() > 1)
+            for (const std::string& database : settings.databases)
+                databases_.push_back(Shown(database));
+    }
+
+    void RowHead(std::size_t database, const ReportRow& row) override
+    {
+        if (!databases_.empty())
+            out_ << databases_[database] << '\t';
+        out_ << Shown(row.table) << '\t' << Shown(row.generator) << '\t' << row.maxValue.value_or("") << '\t'
+             << row.genValue.value_or("") << std::flush;
+    }
+
+    void RowTail(std::size_t, const ReportRow& row) override
+    {
+        if (all_)
+            out_ << '\t' << row.status << '\t' << row.reason;
+        out_ << '\n' << std::flush;
     }
 
 private:
+    bool all_;
     std::ostream& out_;
+    std::vector<std::string> databases_;
 };
+
+std::string JsonNumber(const std::optional<std::string>& decimal)
+{
+    return decimal ? *decimal : "null";
+}
+
+std::string JsonNumber(const std::optional<std::int64_t>& value)
+{
+    return value ? std::to_string(*value) : "null";
+}
+
+// An array with one object per database:
+// {"database", "rows": [...], "complete", "error"}. The rows come before how
+// the scan ended, so that each is written as it is found.
+class JsonPrinter : public RowPrinter {
+public:
+    JsonPrinter(const PrinterSettings& settings, std::ostream& out) : databases_(settings.databases), out_(out) {}
+
+    void Start() override { out_ << '[' << std::flush; }
+
+    void RowHead(std::size_t database, const ReportRow& row) override
+    {
+        Open(database);
+        out_ << (rows_++ ? ",\n    " : "\n    ") << "{\"table\": " << JsonString(row.table)
+             << ", \"generator\": " << JsonString(row.generator) << ", \"max\": " << JsonNumber(row.maxValue)
+             << ", \"value\": " << JsonNumber(row.genValue) << std::flush;
+    }
+
+    void RowTail(std::size_t, const ReportRow& row) override
+    {
+        out_ << ", \"status\": " << JsonString(row.status);
+        if (!row.reason.empty())
+            out_ << ", \"reason\": " << JsonString(row.reason);
+        if (row.genAfter)
+            out_ << ", \"after\": " << *row.genAfter;
+        out_ << ", \"room\": " << JsonNumber(row.room) << '}' << std::flush;
+    }
+
+    void EndDatabase(std::size_t database, const DatabaseEnd& end) override
+    {
+        Open(database);
+        out_ << (rows_ ? "\n  ]" : "]") << ", \"complete\": " << (end.complete ? "true" : "false")
+             << ", \"error\": " << (end.error ? JsonString(*end.error) : "null") << '}' << std::flush;
+        open_ = false;
+    }
+
+    void Finish() override { out_ << (opened_ ? "\n]\n" : "]\n") << std::flush; }
+
+private:
+    void Open(std::size_t database)
+    {
+        if (open_)
+            return;
+        out_ << (opened_++ ? ",\n  " : "\n  ") << "{\"database\": " << JsonString(databases_.at(database))
+             << ", \"rows\": [";
+        open_ = true;
+        rows_ = 0;
+    }
+
+    std::vector<std::string> databases_;
+    std::ostream& out_;
+    std::size_t opened_ = 0;
+    bool open_ = false;
+    std::size_t rows_ = 0;
+};
+
+} // namespace
 
 std::string JsonString(const std::string& text)
 {
@@ -92,41 +205,19 @@ std::string JsonString(const std::string& text)
     return quoted + "\"";
 }
 
-class JsonPrinter : public RowPrinter {
-public:
-    explicit JsonPrinter(std::ostream& out) : out_(out) {}
-
-    void Start() override { out_ << '[' << std::flush; }
-
-    // The two numbers come from 32-bit integers written in decimal, which is
-    // also their JSON form.
-    void Print(const ResultRow& row) override
-    {
-        out_ << (rows_++ ? ",\n  " : "\n  ") << "{\"table\": " << JsonString(row.table)
-             << ", \"generator\": " << JsonString(row.generator) << ", \"max\": " << row.maxValue
-             << ", \"value\": " << row.genValue << '}' << std::flush;
-    }
-
-    void Finish() override { out_ << (rows_ ? "\n]\n" : "]\n") << std::flush; }
-
-private:
-    std::ostream& out_;
-    std::size_t rows_ = 0;
-};
-
-} // namespace
-
-std::unique_ptr<RowPrinter> MakeRowPrinter(OutputFormat format, std::ostream& out)
+std::unique_ptr<RowPrinter> MakeRowPrinter(const PrinterSettings& settings, std::ostream& out)
 {
-    switch (format) {
+    switch (settings.format) {
     case OutputFormat::Tsv:
-        return std::make_unique<TsvPrinter>(out);
+        return std::make_unique<TsvPrinter>(settings, out);
     case OutputFormat::Json:
-        return std::make_unique<JsonPrinter>(out);
+        return std::make_unique<JsonPrinter>(settings, out);
+    case OutputFormat::Sql:
+        return MakeSqlScriptPrinter(settings, out);
     case OutputFormat::Table:
         break;
     }
-    return std::make_unique<TablePrinter>(out);
+    return std::make_unique<TablePrinter>(settings, out);
 }
 
 } // namespace brenka::cli

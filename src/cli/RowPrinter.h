@@ -1,33 +1,75 @@
 #pragma once
-// Writes result rows to an output stream as they come, in one of the three
-// formats. Each row is flushed at once, so rows found before an error are
-// shown; Finish completes the output whether or not the run succeeded.
+// Writes the rows of one or more databases' scans to an output stream, in
+// one of the formats. A row is written in two steps: its head (the names and
+// the values as read) before any change is made to its generator, its tail
+// (status, room left) after; each step is flushed at once, so that rows
+// found before an error are shown and no change goes unreported.
 
+#include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/CliOptions.h"
 
 namespace brenka::cli {
 
-struct ResultRow {
+struct ReportRow {
     std::string table;
     std::string generator;
-    std::string maxValue;
-    std::string genValue;
+    // The key column, for a table checked (known at the row's tail).
+    std::string keyColumn;
+    // Decimal numbers: the highest key (unknown for a table that does not
+    // lag: only keys above the generator are read) and the generator as read.
+    std::optional<std::string> maxValue;
+    std::optional<std::string> genValue;
+    // "ok", "lagging", "set" or "skipped"; why, for "skipped".
+    std::string status;
+    std::string reason;
+    // The generator after it was raised.
+    std::optional<std::int64_t> genAfter;
+    // What the key type holds above the generator and the highest key.
+    std::optional<std::int64_t> room;
+};
+
+// How a database's scan ended.
+struct DatabaseEnd {
+    bool complete = false;
+    std::optional<std::string> error;
+};
+
+struct PrinterSettings {
+    OutputFormat format = OutputFormat::Table;
+    // Rows carry their status (table, tsv).
+    bool all = false;
+    // The locations as given; with more than one, table and tsv rows name
+    // their database.
+    std::vector<std::string> databases;
+    // For the script's header.
+    std::string programVersion;
+    std::string startTime;
 };
 
 class RowPrinter {
 public:
     virtual ~RowPrinter() = default;
-    // Called once before the run.
+    // Called once before any database's rows.
     virtual void Start() {}
-    virtual void Print(const ResultRow& row) = 0;
-    // Called once after the run, also after a failed one.
+    virtual void RowHead(std::size_t database, const ReportRow& row) = 0;
+    virtual void RowTail(std::size_t database, const ReportRow& row) = 0;
+    // Called once per database after its last row, databases in order.
+    virtual void EndDatabase(std::size_t /*database*/, const DatabaseEnd& /*end*/) {}
+    // Called once at the end, also after a failed run.
     virtual void Finish() {}
 };
 
-std::unique_ptr<RowPrinter> MakeRowPrinter(OutputFormat format, std::ostream& out);
+std::unique_ptr<RowPrinter> MakeRowPrinter(const PrinterSettings& settings, std::ostream& out);
+
+// Text as JSON writes it: quoted, with quotes, backslashes and control
+// characters escaped.
+std::string JsonString(const std::string& text);
 
 } // namespace brenka::cli

@@ -1,11 +1,17 @@
 // brenka-cli: the scan run from a terminal, for scripts, cron and monitoring.
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <exception>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/prctl.h>
@@ -13,18 +19,17 @@
 
 #include "cli/CliFrontEnd.h"
 #include "cli/CliOptions.h"
+#include "cli/DatabaseRun.h"
 #include "cli/LocalPath.h"
 #include "cli/LocaleText.h"
 #include "cli/OutputFile.h"
+#include "cli/OutputOrder.h"
 #include "cli/PasswordPrompt.h"
 #include "cli/RowPrinter.h"
 #include "cli/StandardFiles.h"
 #include "db/ClientLibrary.h"
-#include "db/Connection.h"
-#include "db/Transaction.h"
 #include "ibutils/IbUtils.h"
 #include "scan/ErrorText.h"
-#include "scan/Scanner.h"
 
 namespace {
 
@@ -110,16 +115,6 @@ SecretText Password(const std::string& userName, const LocaleText& text)
     return password;
 }
 
-CliSettings SettingsFrom(const CliOptions& options, const LocaleText& text)
-{
-    CliSettings settings;
-    settings.location = AbsoluteLocation(options.database, text);
-    settings.userName = options.userGiven ? options.user : FromEnvironment("ISC_USER", text).value_or("SYSDBA");
-    settings.adjust = options.adjust;
-    settings.password = Password(settings.userName, text);
-    return settings;
-}
-
 void ShowText(const std::string& text)
 {
     std::cerr << text;
@@ -133,45 +128,78 @@ void ShowError(const std::exception& error)
     ShowText(ErrorText(error));
 }
 
-// Completes the output of a failed run as far as it can be written, then
-// shows the run's error, and after it the output's own if that failed too.
-int RunFailed(const std::exception& error, RowPrinter& printer, OutputFile& output)
+// The scan's start, for the script's header: UTC, to the second.
+std::string StartTime()
 {
-    std::optional<std::string> outputError;
-    if (!output.Failed()) {
-        try {
-            printer.Finish();
-            output.Finish();
-        } catch (const OutputError& failed) {
-            outputError = ErrorText(failed);
-        }
-    }
-    ShowError(error);
-    if (outputError)
-        ShowText(*outputError);
-    return kRunFailed;
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    char text[32] = "";
+    if (::gmtime_r(&now, &utc))
+        std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
+    return text;
+}
+
+// Each database's scan on a thread of up to `jobs`, taking the databases in
+// the order given; the output keeps that order whatever ends first.
+std::vector<DatabaseRunResult> RunAll(const CliOptions& options, const CliSettings& settings,
+                                      const std::vector<std::string>& locations, OutputOrder& output)
+{
+    std::vector<DatabaseRunResult> results(locations.size());
+    std::atomic<std::size_t> next{0};
+    std::optional<std::chrono::seconds> timeout;
+    if (options.timeoutSeconds)
+        timeout = std::chrono::seconds(*options.timeoutSeconds);
+    const auto work = [&] {
+        for (std::size_t i = next++; i < locations.size(); i = next++)
+            results[i] = RunDatabase(settings, locations[i], options.databases[i], i, output, timeout);
+    };
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 0; t < std::min<std::size_t>(options.jobs, locations.size()); ++t)
+        threads.emplace_back(work);
+    threads.clear(); // joins them
+    return results;
 }
 
 int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output)
 {
-    CliSettings settings = SettingsFrom(options, text);
-    const Modules modules;
-    const auto printer = MakeRowPrinter(options.format, output.Stream());
-    CliFrontEnd frontEnd(std::move(settings), *printer, ::isatty(STDERR_FILENO) ? &std::cerr : nullptr);
-    Connection connection;
-    Transaction transaction(connection);
+    std::vector<std::string> locations;
+    for (const std::string& database : options.databases)
+        locations.push_back(AbsoluteLocation(database, text));
+    CliSettings settings;
+    settings.userName = options.userGiven ? options.user : FromEnvironment("ISC_USER", text).value_or("SYSDBA");
+    settings.adjust = options.adjust;
+    settings.all = options.all;
+    settings.headroomPercent = options.headroomPercent;
+    const SecretText password = Password(settings.userName, text);
+    settings.password = &password;
 
-    try {
-        printer->Start();
-        TScanner(frontEnd, connection, transaction).Run();
-    } catch (const std::exception& error) {
-        frontEnd.ClearProgress();
-        return RunFailed(error, *printer, output);
-    }
-    frontEnd.ClearProgress();
+    const Modules modules;
+    PrinterSettings printing;
+    printing.format = options.format;
+    printing.all = options.all;
+    printing.databases = options.databases;
+    printing.programVersion = BRENKA_VERSION;
+    printing.startTime = StartTime();
+    const auto printer = MakeRowPrinter(printing, output.Stream());
+    OutputOrder order(*printer, std::cerr, ::isatty(STDERR_FILENO) ? &std::cerr : nullptr, options.databases);
+
+    // Written before anything is opened: output that cannot be written
+    // stops the run before it starts.
+    printer->Start();
+    const std::vector<DatabaseRunResult> results = RunAll(options, settings, locations, order);
+    order.ClearProgress();
+    if (const std::exception_ptr failure = order.OutputFailure())
+        std::rethrow_exception(failure);
     printer->Finish();
     output.Finish();
-    return frontEnd.RowCount() ? kRowsListed : kNothingListed;
+
+    bool failed = false;
+    bool lagging = false;
+    for (const DatabaseRunResult& result : results) {
+        failed = failed || result.failed;
+        lagging = lagging || result.lagging > 0;
+    }
+    return failed ? kRunFailed : lagging ? kRowsListed : kNothingListed;
 }
 
 } // namespace

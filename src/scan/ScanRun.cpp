@@ -60,6 +60,7 @@ void TScanner::Run()
         TTableList tables;
         AddFixedTables(tables);
         AddSyncTables(tables);
+        ReportSkippedTables();
         CheckTables(tables);
     } catch (...) {
         WipePasswordLine(connection_.Params);

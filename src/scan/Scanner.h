@@ -30,6 +30,9 @@ public:
 
     void AddFixedTables(TTableList& list);
     void AddSyncTables(TTableList& list);
+    // Tells the front end, when it wants them, the product table's rows that
+    // lead to no check, in a transaction of their own.
+    void ReportSkippedTables();
     // Checks one table in a transaction of its own.
     void CheckTable(const TBrenkaTableInfo& table, bool adjust);
     // Checks every table of the list in order, in one transaction, reading

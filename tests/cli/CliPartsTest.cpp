@@ -1,12 +1,18 @@
 // The command line, the row formats and the error text of brenka-cli.
 
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "cli/CliOptions.h"
+#include "cli/Headroom.h"
 #include "scan/ErrorText.h"
 #include "cli/RowPrinter.h"
+#include "cli/SqlScript.h"
 
 namespace brenka::cli {
 namespace {
@@ -19,19 +25,21 @@ TEST(CliOptions, AcceptsTheDocumentedForms)
         std::string user;
         bool userGiven;
         OutputFormat format;
-        std::string database;
+        std::vector<std::string> databases;
     };
     const Case cases[] = {
-        {{"db"}, false, "", false, OutputFormat::Table, "db"},
+        {{"db"}, false, "", false, OutputFormat::Table, {"db"}},
         {{"--adjust", "--user", "alice", "--format", "json", "srv:C:\\x.fdb"},
          true,
          "alice",
          true,
          OutputFormat::Json,
-         "srv:C:\\x.fdb"},
-        {{"/x.fdb", "--format=tsv", "--user=bob"}, false, "bob", true, OutputFormat::Tsv, "/x.fdb"},
-        {{"--format", "table", "--", "--odd-name"}, false, "", false, OutputFormat::Table, "--odd-name"},
-        {{"--user", "", ""}, false, "", true, OutputFormat::Table, ""}, // blanks are for validation to report
+         {"srv:C:\\x.fdb"}},
+        {{"/x.fdb", "--format=tsv", "--user=bob"}, false, "bob", true, OutputFormat::Tsv, {"/x.fdb"}},
+        {{"--format", "table", "--", "--odd-name"}, false, "", false, OutputFormat::Table, {"--odd-name"}},
+        {{"--user", "", ""}, false, "", true, OutputFormat::Table, {""}}, // blanks are for validation to report
+        {{"a", "--format", "sql", "--all"}, false, "", false, OutputFormat::Sql, {"a"}},
+        {{"a", "b", "--adjust", "c"}, true, "", false, OutputFormat::Table, {"a", "b", "c"}},
     };
     for (const Case& c : cases) {
         const CliOptions o = ParseCliOptions(c.args);
@@ -39,26 +47,50 @@ TEST(CliOptions, AcceptsTheDocumentedForms)
         EXPECT_EQ(o.user, c.user);
         EXPECT_EQ(o.userGiven, c.userGiven);
         EXPECT_EQ(o.format, c.format);
-        EXPECT_EQ(o.database, c.database);
+        EXPECT_EQ(o.databases, c.databases);
         EXPECT_FALSE(o.help || o.version);
     }
     EXPECT_TRUE(ParseCliOptions({"--help"}).help);
     EXPECT_TRUE(ParseCliOptions({"--version"}).version);
+
+    const CliOptions defaults = ParseCliOptions({"db"});
+    EXPECT_EQ(defaults.jobs, 4u);
+    EXPECT_FALSE(defaults.timeoutSeconds);
+    EXPECT_EQ(defaults.headroomPercent, 90);
+    EXPECT_FALSE(defaults.all);
+    const CliOptions given = ParseCliOptions({"--jobs", "1", "--timeout=30", "--headroom", "75.5", "--all", "db"});
+    EXPECT_EQ(given.jobs, 1u);
+    EXPECT_EQ(given.timeoutSeconds, 30u);
+    EXPECT_EQ(given.headroomPercent, 75.5);
+    EXPECT_TRUE(given.all);
 }
 
 TEST(CliOptions, RefusesWhatItCannotRun)
 {
     const std::vector<std::vector<std::string>> cases = {
         {},
-        {"a", "b"},
         {"--adjust"},
         {"--frobnicate", "db"},
         {"--format", "xml", "db"},
         {"--format"},
         {"db", "--user"},
         {"--adjust=yes", "db"},
+        {"--all=yes", "db"},
         {"--password", "secret", "db"},
         {"--password=secret", "db"},
+        {"--format", "sql", "--adjust", "db"},
+        {"--format", "sql", "a", "b"},
+        {"--jobs", "0", "db"},
+        {"--jobs", "65", "db"},
+        {"--jobs", "-1", "db"},
+        {"--jobs", "two", "db"},
+        {"--timeout", "0", "db"},
+        {"--timeout", "1.5", "db"},
+        {"--timeout", "99999999999", "db"},
+        {"--headroom", "101", "db"},
+        {"--headroom", "-5", "db"},
+        {"--headroom", "9e1", "db"},
+        {"--headroom", "", "db"},
     };
     for (const auto& args : cases) {
         try {
@@ -70,53 +102,258 @@ TEST(CliOptions, RefusesWhatItCannotRun)
     }
 }
 
+// Every option of the usage text is one the parser takes.
+TEST(CliOptions, UsageNamesEveryOption)
+{
+    for (const char* option : {"--adjust", "--all", "--user", "--format", "--jobs", "--timeout", "--headroom", "--help",
+                               "--version", "table|tsv|json|sql"})
+        EXPECT_NE(UsageText().find(option), std::string::npos) << option;
+}
+
+// The options --help names and those the man page names are the same.
+TEST(CliOptions, HelpAndTheManPageAgree)
+{
+    std::ifstream file(BRENKA_CLI_MAN_PAGE);
+    ASSERT_TRUE(file) << BRENKA_CLI_MAN_PAGE;
+    std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (std::size_t at; (at = page.find("\\-")) != std::string::npos;)
+        page.replace(at, 3, "-");
+    const auto options = [](const std::string& text) {
+        std::set<std::string> found;
+        for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
+            std::size_t end = at + 2;
+            while (end < text.size() && (std::islower(static_cast<unsigned char>(text[end])) || text[end] == '-'))
+                ++end;
+            if (end > at + 2)
+                found.insert(text.substr(at, end - at));
+            at = end - 2;
+        }
+        return found;
+    };
+    EXPECT_EQ(options(UsageText()), options(page));
+    for (const char* format : {"table", "tsv", "json", "sql"})
+        EXPECT_NE(page.find(format), std::string::npos) << format;
+}
+
+// Rows of two databases through one printer: a lagging row, a checked row
+// that does not lag (listed with --all) and a skipped one.
+struct PrinterCase {
+    OutputFormat format;
+    bool all;
+    std::vector<std::string> databases;
+    std::string out;
+};
+
+std::string Print(const PrinterCase& c)
+{
+    ReportRow lagging{.table = "JEDTL",
+                      .generator = "JEDTLNO_GENERATOR",
+                      .keyColumn = "",
+                      .maxValue = "120",
+                      .genValue = "100",
+                      .status = "lagging",
+                      .reason = "",
+                      .genAfter = {},
+                      .room = 2147483527};
+    ReportRow ok{.table = "K\xc3\x84SE",
+                 .generator = "G",
+                 .keyColumn = "",
+                 .maxValue = {},
+                 .genValue = "-2147483647",
+                 .status = "ok",
+                 .reason = "",
+                 .genAfter = {},
+                 .room = 2147483647};
+    ReportRow skipped{.table = "lower1\t",
+                      .generator = "G1",
+                      .keyColumn = "",
+                      .maxValue = {},
+                      .genValue = {},
+                      .status = "skipped",
+                      .reason = "no table of that name",
+                      .genAfter = {},
+                      .room = {}};
+    std::ostringstream out;
+    PrinterSettings settings;
+    settings.format = c.format;
+    settings.all = c.all;
+    settings.databases = c.databases;
+    auto printer = MakeRowPrinter(settings, out);
+    printer->Start();
+    for (std::size_t db = 0; db < c.databases.size(); ++db) {
+        if (db == 0 || c.all) {
+            printer->RowHead(db, lagging);
+            printer->RowTail(db, lagging);
+        }
+        if (c.all) {
+            for (const ReportRow* row : {&ok, &skipped}) {
+                printer->RowHead(db, *row);
+                printer->RowTail(db, *row);
+            }
+        }
+        DatabaseEnd end;
+        end.complete = db == 0;
+        if (db != 0)
+            end.error = "gone \"away\"";
+        printer->EndDatabase(db, end);
+    }
+    printer->Finish();
+    return out.str();
+}
+
 TEST(RowPrinter, WritesEachFormat)
 {
-    const ResultRow rows[] = {{"JEDTL", "JEDTLNO_GENERATOR", "120", "100"}, {"K\xc3\x84SE", "G", "0", "-2147483647"}};
-    struct Case {
-        OutputFormat format;
-        std::string none, all;
-    };
     const std::string pad31 = std::string(31, ' ');
-    const Case cases[] = {
-        {OutputFormat::Table, "",
-         "TableName" + pad31.substr(9) + "  Generator Name" + pad31.substr(14) +
+    const std::string table1 = "TableName" + pad31.substr(9) + "  Generator Name" + pad31.substr(14) +
+                               "    Max Value    Gen Value\n"
+                               "JEDTL" +
+                               pad31.substr(5) + "  JEDTLNO_GENERATOR" + pad31.substr(17) +
+                               "          120          100\n";
+    const PrinterCase cases[] = {
+        // One database, without --all: as it has always been.
+        {OutputFormat::Table, false, {"a.fdb"}, table1},
+        {OutputFormat::Tsv, false, {"a.fdb"}, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\n"},
+        {OutputFormat::Json,
+         false,
+         {"a.fdb"},
+         "[\n  {\"database\": \"a.fdb\", \"rows\": [\n"
+         "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
+         "\"status\": \"lagging\", \"room\": 2147483527}\n  ], \"complete\": true, \"error\": null}\n]\n"},
+        // Two databases, the second failed.
+        {OutputFormat::Tsv, false, {"a.fdb", "bb.fdb"}, "a.fdb\tJEDTL\tJEDTLNO_GENERATOR\t120\t100\n"},
+        {OutputFormat::Table,
+         false,
+         {"a.fdb", "bb.fdb"},
+         "Database  TableName" + pad31.substr(9) + "  Generator Name" + pad31.substr(14) +
              "    Max Value    Gen Value\n"
+             "a.fdb     JEDTL" +
+             pad31.substr(5) + "  JEDTLNO_GENERATOR" + pad31.substr(17) + "          120          100\n"},
+        {OutputFormat::Json,
+         false,
+         {"a.fdb", "bb.fdb"},
+         "[\n  {\"database\": \"a.fdb\", \"rows\": [\n"
+         "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
+         "\"status\": \"lagging\", \"room\": 2147483527}\n  ], \"complete\": true, \"error\": null},\n"
+         "  {\"database\": \"bb.fdb\", \"rows\": [], \"complete\": false, \"error\": \"gone \\\"away\\\"\"}\n]\n"},
+        // --all: a status on every row; a skipped row's name shown safely.
+        {OutputFormat::Tsv,
+         true,
+         {"a.fdb"},
+         "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tlagging\t\n"
+         "K\xc3\x84SE\tG\t\t-2147483647\tok\t\n"
+         "lower1\\x09\tG1\t\t\tskipped\tno table of that name\n"},
+        {OutputFormat::Table,
+         true,
+         {"a.fdb"},
+         "TableName" + pad31.substr(9) + "  Generator Name" + pad31.substr(14) +
+             "    Max Value    Gen Value  Status\n"
              "JEDTL" +
-             pad31.substr(5) + "  JEDTLNO_GENERATOR" + pad31.substr(17) +
-             "          120          100\n"
-             "K\xc3\x84SE" +
-             pad31.substr(4) + "  G" + pad31.substr(1) + "            0  -2147483647\n"},
-        {OutputFormat::Tsv, "", "JEDTL\tJEDTLNO_GENERATOR\t120\t100\nK\xc3\x84SE\tG\t0\t-2147483647\n"},
-        {OutputFormat::Json, "[]\n",
-         "[\n  {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100},\n"
-         "  {\"table\": \"K\xc3\x84SE\", \"generator\": \"G\", \"max\": 0, \"value\": -2147483647}\n]\n"},
+             pad31.substr(5) + "  JEDTLNO_GENERATOR" + pad31.substr(17) + "          120          100  lagging\n" +
+             "K\xc3\x84SE" + pad31.substr(4) + "  G" + pad31.substr(1) + "               -2147483647  ok\n" +
+             "lower1\\x09" + pad31.substr(10) + "  G1" + pad31.substr(2) +
+             "                            skipped: no table of that name\n"},
     };
-    for (const Case& c : cases) {
-        std::ostringstream none, all;
-        auto empty = MakeRowPrinter(c.format, none);
-        empty->Start();
-        empty->Finish();
-        EXPECT_EQ(none.str(), c.none);
-
-        auto printer = MakeRowPrinter(c.format, all);
-        printer->Start();
-        for (const ResultRow& row : rows)
-            printer->Print(row);
-        printer->Finish();
-        EXPECT_EQ(all.str(), c.all);
+    for (const PrinterCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.databases) + (c.all ? " --all " : " ") +
+                     std::to_string(static_cast<int>(c.format)));
+        EXPECT_EQ(Print(c), c.out);
     }
 }
 
-TEST(RowPrinter, EscapesJsonText)
+TEST(RowPrinter, JsonHasOneDocumentForNoDatabaseAndEscapesText)
 {
+    std::ostringstream none;
+    PrinterSettings settings;
+    settings.format = OutputFormat::Json;
+    auto empty = MakeRowPrinter(settings, none);
+    empty->Start();
+    empty->Finish();
+    EXPECT_EQ(none.str(), "[]\n");
+
     std::ostringstream out;
-    auto printer = MakeRowPrinter(OutputFormat::Json, out);
+    settings.databases = {"\x01"};
+    auto printer = MakeRowPrinter(settings, out);
     printer->Start();
-    printer->Print({"A\"B\\C", "\t\x01", "1", "2"});
+    ReportRow row;
+    row.table = "A\"B\\C";
+    row.generator = "\t\x01";
+    row.maxValue = "1";
+    row.genValue = "2";
+    row.status = "set";
+    row.genAfter = 3;
+    printer->RowHead(0, row);
+    printer->RowTail(0, row);
+    printer->EndDatabase(0, {true, std::nullopt});
     printer->Finish();
     EXPECT_EQ(out.str(),
-              "[\n  {\"table\": \"A\\\"B\\\\C\", \"generator\": \"\\u0009\\u0001\", \"max\": 1, \"value\": 2}\n]\n");
+              "[\n  {\"database\": \"\\u0001\", \"rows\": [\n"
+              "    {\"table\": \"A\\\"B\\\\C\", \"generator\": \"\\u0009\\u0001\", \"max\": 1, \"value\": 2, "
+              "\"status\": \"set\", \"after\": 3, \"room\": null}\n  ], \"complete\": true, \"error\": null}\n]\n");
+}
+
+TEST(SqlScript, RaisesOnlyWhatStillLagsAndRefusesOtherNames)
+{
+    EXPECT_EQ(RaiseStatement("CUST", "CUSTNO", "CUST_GEN"),
+              "SELECT GEN_ID(CUST_GEN, MAXVALUE(0,\n"
+              "    COALESCE((SELECT MAX(CUSTNO) FROM CUST WHERE CUSTNO > GEN_ID(CUST_GEN, 0)),\n"
+              "             IIF(EXISTS(SELECT 1 FROM CUST), GEN_ID(CUST_GEN, 0), 0))\n"
+              "    - GEN_ID(CUST_GEN, 0))) AS CUST_GEN\nFROM RDB$DATABASE;\n");
+    for (const auto& names : std::vector<std::vector<std::string>>{
+             {"cust", "K", "G"}, {"T", "K;DROP", "G"}, {"T", "K", "G\nX"}, {"T", "", "G"}}) {
+        EXPECT_THROW(RaiseStatement(names[0], names[1], names[2]), Exception) << ::testing::PrintToString(names);
+    }
+
+    // A comment holds no line break that could end it.
+    std::ostringstream out;
+    PrinterSettings settings;
+    settings.format = OutputFormat::Sql;
+    settings.databases = {"x\n DROP TABLE T;"};
+    auto printer = MakeRowPrinter(settings, out);
+    printer->Start();
+    ReportRow skipped;
+    skipped.table = "t\nDROP TABLE X;";
+    skipped.generator = "G";
+    skipped.status = "skipped";
+    skipped.reason = "disabled";
+    printer->RowHead(0, skipped);
+    printer->RowTail(0, skipped);
+    printer->EndDatabase(0, {false, std::string("lost\nDROP TABLE Y;")});
+    printer->Finish();
+    std::istringstream lines(out.str());
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(line.empty() || line.rfind("--", 0) == 0 || line == "SET SQL DIALECT 3;" || line == "COMMIT;")
+            << line;
+}
+
+TEST(Headroom, RoomAndWarningAtTheEdges)
+{
+    constexpr std::int64_t kInt = 2147483647;
+    struct Case {
+        std::int64_t max, generator;
+        std::optional<std::int64_t> highest;
+        std::optional<std::int64_t> room;
+        bool past90;
+    };
+    const Case cases[] = {
+        {kInt, 100, 120, kInt - 120, false},
+        {kInt, 2040109465, {}, 107374182, true},          // 95 %
+        {kInt, 1073741823, {}, 1073741824, false},        // 50 %
+        {kInt, 1932735282, {}, kInt - 1932735282, false}, // 90 % exactly is not past it
+        {kInt, 1932735284, {}, kInt - 1932735284, true},
+        {kInt, 5000000000, 7, 0, true}, // a 64-bit generator past the key type
+        {32767, -40, {}, 32767, false},
+        {0, 5, 6, {}, false}, // the type's largest value not known
+    };
+    for (const Case& c : cases) {
+        const auto room = RoomLeft(c.max, c.generator, c.highest);
+        EXPECT_EQ(room, c.room) << c.generator;
+        if (room) {
+            EXPECT_EQ(PastHeadroom(c.max, *room, 90), c.past90) << c.generator;
+        }
+    }
+    EXPECT_FALSE(PastHeadroom(kInt, 107374182, 96));
+    EXPECT_EQ(HeadroomWarning("db", "T", "G", kInt, 107374182),
+              "Warning: db: table T, generator G: 95.0 % of the key's range used, 107374182 left of 2147483647.");
 }
 
 TEST(ErrorText, AppendsAFullStopAfterCharactersAboveIt)

@@ -17,6 +17,12 @@ void ExpectNoPassword(const ProcessResult& r)
     EXPECT_EQ(r.err.find(password), std::string::npos) << "password on stderr";
 }
 
+// The path as a JSON string.
+std::string JsonPath(const TempDatabase& db)
+{
+    return "\"" + db.Path() + "\"";
+}
+
 TEST(CliRun, PrintsEachFormatAndExitsLikeDiff)
 {
     TempDatabase db;
@@ -31,8 +37,12 @@ TEST(CliRun, PrintsEachFormatAndExitsLikeDiff)
         {{"--format", "tsv"}, 1, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\nCUST\tCUST_GEN\t8\t7\n"},
         {{"--format", "json"},
          1,
-         "[\n  {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100},\n"
-         "  {\"table\": \"CUST\", \"generator\": \"CUST_GEN\", \"max\": 8, \"value\": 7}\n]\n"},
+         "[\n  {\"database\": " + JsonPath(db) +
+             ", \"rows\": [\n"
+             "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
+             "\"status\": \"lagging\", \"room\": 2147483527},\n"
+             "    {\"table\": \"CUST\", \"generator\": \"CUST_GEN\", \"max\": 8, \"value\": 7, "
+             "\"status\": \"lagging\", \"room\": 2147483639}\n  ], \"complete\": true, \"error\": null}\n]\n"},
         {{},
          1,
          "TableName" + pad31.substr(9) + "  Generator Name" + pad31.substr(14) +
@@ -44,7 +54,9 @@ TEST(CliRun, PrintsEachFormatAndExitsLikeDiff)
              pad31.substr(4) + "  CUST_GEN" + pad31.substr(8) + "            8            7\n"},
         {{"--adjust", "--format", "tsv"}, 1, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\nCUST\tCUST_GEN\t8\t7\n"},
         {{"--format", "tsv"}, 0, ""},
-        {{"--format", "json"}, 0, "[]\n"},
+        {{"--format", "json"},
+         0,
+         "[\n  {\"database\": " + JsonPath(db) + ", \"rows\": [], \"complete\": true, \"error\": null}\n]\n"},
         {{}, 0, ""},
     };
     for (const Step& step : steps) {
@@ -68,14 +80,19 @@ TEST(CliRun, AFailedRunShowsTheRowsBeforeItAndTheError)
         std::string format, out;
     };
     const Case cases[] = {
-        {"json",
-         "[\n  {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100}\n]\n"},
+        {"json", "[\n  {\"database\": " + JsonPath(db) +
+                     ", \"rows\": [\n"
+                     "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
+                     "\"status\": \"lagging\", \"room\": 2147483527}\n  ], \"complete\": false, \"error\": \""},
         {"tsv", "JEDTL\tJEDTLNO_GENERATOR\t120\t100\n"},
     };
     for (const Case& c : cases) {
         const ProcessResult r = RunProcess(kCli, {"--format", c.format, db.Path()}, WithCredentials());
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.out.substr(0, c.out.size()), c.out);
+        if (c.format == "tsv") {
+            EXPECT_EQ(r.out, c.out);
+        }
         EXPECT_NE(r.err.find("SYNCDELETELOG"), std::string::npos) << r.err;
         EXPECT_EQ(r.err.substr(r.err.size() - 2), ".\n") << r.err; // the full-stop rule
         ExpectNoPassword(r);
@@ -102,7 +119,11 @@ TEST(CliRun, ValidatesTheSettingsAsTheWindowDoes)
         args.insert(args.end(), k.args.begin(), k.args.end());
         const ProcessResult r = RunProcess(kCli, args, k.env);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, "[]\n");
+        // The error in the document too, so that a script reading only it
+        // does not take the failed run for one where nothing lags.
+        EXPECT_NE(r.out.find("\"rows\": [], \"complete\": false, \"error\": \"The following connection settings"),
+                  std::string::npos)
+            << r.out;
         EXPECT_EQ(r.err, k.err);
     }
 }
@@ -150,7 +171,13 @@ TEST(CliRun, TakesTheUserNameFromTheOptionThenTheEnvironment)
 TEST(CliRun, RefusesAWrongCommandLine)
 {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"a", "b"}, {"--format", "xml", "db"}, {"--user"}, {"--bogus", "db"}, {"--password", "hunter2", "db"},
+        {},
+        {"--format", "sql", "a", "b"},
+        {"--format", "sql", "--adjust", "db"},
+        {"--format", "xml", "db"},
+        {"--user"},
+        {"--bogus", "db"},
+        {"--password", "hunter2", "db"},
     };
     for (const auto& args : cases) {
         const ProcessResult r = RunProcess(kCli, args, WithCredentials());
@@ -161,7 +188,8 @@ TEST(CliRun, RefusesAWrongCommandLine)
     }
     const ProcessResult help = RunProcess(kCli, {"--help"}, {});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: brenka-cli [--adjust] [--user NAME] [--format table|tsv|json] DATABASE", 0), 0u);
+    EXPECT_EQ(help.out.rfind("Usage: brenka-cli [--adjust] [--all] [--user NAME] [--format table|tsv|json|sql]", 0),
+              0u);
     const ProcessResult version = RunProcess(kCli, {"--version"}, {});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("brenka-cli ", 0), 0u);

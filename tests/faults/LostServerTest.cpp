@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "FaultSupport.h"
 #include "LostRun.h"
 
 namespace brenka::test {
@@ -40,18 +41,48 @@ TEST_F(LostServer, ConnectionDroppedMidScan)
 }
 
 // A server that stops answering after the attach, with the connection left
-// open. Nothing bounds this wait today but TCP keep-alive (hours with the
-// system's defaults): the attach's connect timeout no longer applies, and
-// the client library has no timeout for an answer. Disabled until the
-// database layer bounds every exchange; run with
-// --gtest_also_run_disabled_tests to see it.
-TEST_F(LostServer, DISABLED_ServerFallsSilentMidScan)
+// open: nothing in the client library bounds that wait, so --timeout does;
+// a second, healthy database of the same run is listed all the same.
+TEST_F(LostServer, ServerFallsSilentMidScan)
 {
+    TempDatabase healthy;
+    healthy.Execute(LaggingSchema());
+    constexpr int kTimeout = 4;
     TcpRelay relay;
     relay.HoldAfter(answers_ / 2); // and never released
-    const BoundedResult run = ScanThroughRelay(db_, relay);
-    EXPECT_FALSE(run.hung) << "still waiting after " << run.seconds << " s";
+    const std::string silent = LocationThroughPort(relay.Port(), db_.Path());
+
+    BoundedRunOptions options;
+    options.env = CliEnvironment(ServerCredentials().password);
+    options.bound = std::chrono::seconds(60);
+    const BoundedResult run = RunBounded(
+        kCli, {"--adjust", "--format", "tsv", "--timeout", std::to_string(kTimeout), silent, healthy.Path()}, options);
+
+    ASSERT_FALSE(run.hung) << "still waiting after " << run.seconds << " s";
+    EXPECT_TRUE(relay.WaitHeld(std::chrono::milliseconds(0)));
+    EXPECT_LT(run.seconds, kTimeout + 2.0);
     EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err, silent + ": Timed out after " + std::to_string(kTimeout) + " s.\n");
+
+    // The silent database's rows up to the silence, then every row of the
+    // healthy one, and each generator set only after its row was written.
+    std::vector<std::string> silentRows, healthyRows;
+    for (const std::string& line : OutputRows(run.out)) {
+        if (line.rfind(silent + "\t", 0) == 0)
+            silentRows.push_back(line.substr(silent.size() + 1));
+        else if (line.rfind(healthy.Path() + "\t", 0) == 0)
+            healthyRows.push_back(line.substr(healthy.Path().size() + 1));
+        else
+            ADD_FAILURE() << "a row of no database: " << line;
+    }
+    EXPECT_GT(silentRows.size(), 0u);
+    EXPECT_LT(silentRows.size(), static_cast<std::size_t>(kLaggingTables));
+    for (std::size_t i = 0; i < silentRows.size(); ++i)
+        EXPECT_EQ(silentRows[i], LaggingRow(static_cast<int>(i + 1)));
+    ASSERT_EQ(healthyRows.size(), static_cast<std::size_t>(kLaggingTables));
+    for (std::size_t i = 0; i < healthyRows.size(); ++i)
+        EXPECT_EQ(healthyRows[i], LaggingRow(static_cast<int>(i + 1)));
+    ExpectOnlyListedGeneratorsSet(before_, ReadState(db_), silentRows.size());
 }
 
 } // namespace

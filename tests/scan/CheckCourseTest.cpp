@@ -206,6 +206,28 @@ TEST(CheckCourse, AdvanceByAnotherClientIsNeverUndone)
     EXPECT_EQ(Generator(db, "BUSY_GEN"), 1050);
 }
 
+// A generator that someone sets back between the read and the adjustment
+// ends below the key even after the advance: the run stops there, naming the
+// table and the generator, rather than leave it lagging unreported.
+TEST(CheckCourse, GeneratorStillBelowTheKeyAfterTheAdvanceStopsTheRun)
+{
+    TempDatabase db;
+    db.Execute(WithListed({"CREATE TABLE BUSY (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR BUSY_GEN",
+                           "INSERT INTO BUSY VALUES (50)", "SET GENERATOR BUSY_GEN TO 10",
+                           "INSERT INTO SYNCTABLEID VALUES ('BUSY', 'BUSY_GEN', 'Y')"}));
+    Scan scan(db);
+    scan.onStatement = [&](const std::string& sql) {
+        if (sql == "SELECT GEN_ID(\"BUSY_GEN\", 40) FROM RDB$DATABASE")
+            db.Execute({"SET GENERATOR BUSY_GEN TO -100"});
+    };
+    EXPECT_THAT([&] { scan.Run(true); },
+                ::testing::ThrowsMessage<Exception>(
+                    "Cannot adjust generator \"BUSY_GEN\" of table \"BUSY\": it stands at -60 after the adjustment, "
+                    "below the table's highest key 50."));
+    EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"BUSY", "BUSY_GEN", "50", "10"}}));
+    EXPECT_FALSE(scan.connection.Connected());
+}
+
 // A user whose rights come only through the role KELDA_USER scans and
 // adjusts; without the right to one generator, the run stops there with the
 // server's error naming it, the rows before it kept.

@@ -1,0 +1,132 @@
+#include "cli/OutputOrder.h"
+
+#include <ostream>
+
+#include "cli/OutputFile.h"
+#include "scan/NameText.h"
+
+namespace brenka::cli {
+
+OutputOrder::OutputOrder(RowPrinter& printer, std::ostream& errors, std::ostream* progress,
+                         std::vector<std::string> databases)
+    : printer_(printer), errors_(errors), progress_(progress), databases_(std::move(databases)),
+      kept_(databases_.size()), ended_(databases_.size(), false)
+{
+}
+
+void OutputOrder::Write(const Event& event)
+{
+    if (failure_ && event.toOutput)
+        return;
+    try {
+        ClearProgressLocked();
+        event.write();
+    } catch (const OutputError&) {
+        failure_ = std::current_exception();
+    } catch (const std::ios_base::failure&) {
+        // A stream that already failed says so in its own words; the
+        // first failure is the one to report.
+        failure_ = std::current_exception();
+    }
+}
+
+void OutputOrder::Post(std::size_t database, std::vector<Event> events, bool ends)
+{
+    std::unique_lock lock(mutex_);
+    if (ends)
+        ended_[database] = true;
+    for (Event& event : events) {
+        if (database == head_)
+            Write(event);
+        else
+            kept_[database].push_back(std::move(event));
+    }
+    if (ends && database == head_)
+        Advance();
+    if (failure_ && !ends)
+        std::rethrow_exception(failure_);
+}
+
+void OutputOrder::Advance()
+{
+    while (head_ < ended_.size() && ended_[head_]) {
+        ++head_;
+        if (head_ == ended_.size())
+            break;
+        for (const Event& event : kept_[head_])
+            Write(event);
+        kept_[head_].clear();
+    }
+    turn_.notify_all();
+}
+
+void OutputOrder::RowHead(std::size_t database, const ReportRow& row)
+{
+    Post(database, {{[this, database, row] { printer_.RowHead(database, row); }}}, false);
+}
+
+void OutputOrder::RowTail(std::size_t database, const ReportRow& row)
+{
+    Post(database, {{[this, database, row] { printer_.RowTail(database, row); }}}, false);
+}
+
+void OutputOrder::Note(std::size_t database, const std::string& line)
+{
+    Post(database, {{[this, line] { errors_ << line << '\n' << std::flush; }, false}}, false);
+}
+
+void OutputOrder::End(std::size_t database, const DatabaseEnd& end, const std::optional<std::string>& shownError)
+{
+    std::vector<Event> events = {{[this, database, end] { printer_.EndDatabase(database, end); }}};
+    if (shownError) {
+        std::string text =
+            (databases_.size() > 1 ? ShownName(databases_[database]) + ": " : std::string()) + *shownError;
+        if (text.empty() || text.back() != '\n')
+            text += '\n';
+        events.push_back({[this, text] { errors_ << text << std::flush; }, false});
+    }
+    Post(database, std::move(events), true);
+}
+
+void OutputOrder::Progress(std::size_t database, std::size_t checked, std::size_t total)
+{
+    if (!progress_)
+        return;
+    const std::lock_guard lock(mutex_);
+    if (database != head_ || failure_)
+        return;
+    // Counted in checks, one per key column: a table may have several.
+    *progress_ << '\r' << (databases_.size() > 1 ? ShownName(databases_[database]) + ": " : std::string()) << "checked "
+               << checked << " of " << total << "\x1b[K" << std::flush;
+    progressShown_ = true;
+}
+
+void OutputOrder::WaitForTurn(std::size_t database)
+{
+    std::unique_lock lock(mutex_);
+    turn_.wait(lock, [&] { return head_ >= database || failure_; });
+    if (failure_)
+        std::rethrow_exception(failure_);
+}
+
+std::exception_ptr OutputOrder::OutputFailure() const
+{
+    const std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+void OutputOrder::ClearProgress()
+{
+    const std::lock_guard lock(mutex_);
+    ClearProgressLocked();
+}
+
+void OutputOrder::ClearProgressLocked()
+{
+    if (progress_ && progressShown_) {
+        *progress_ << "\r\x1b[K" << std::flush;
+        progressShown_ = false;
+    }
+}
+
+} // namespace brenka::cli

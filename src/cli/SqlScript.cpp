@@ -1,0 +1,104 @@
+#include "cli/SqlScript.h"
+
+#include <ostream>
+
+#include "db/Errors.h"
+#include "scan/NameText.h"
+
+namespace brenka::cli {
+
+namespace {
+
+// A comment line holds no line break, so nothing in it can end the comment
+// and become a statement: control characters are shown escaped.
+std::string CommentText(const std::string& text)
+{
+    return ShownName(text);
+}
+
+void RequirePlainIdentifier(const std::string& name)
+{
+    if (!IsPlainIdentifier(name))
+        throw Exception("Cannot write a statement for \"" + ShownName(name) + "\": it is not a plain identifier.");
+}
+
+class SqlScriptPrinter : public RowPrinter {
+public:
+    SqlScriptPrinter(const PrinterSettings& settings, std::ostream& out) : settings_(settings), out_(out) {}
+
+    void Start() override
+    {
+        out_ << "-- Lagging generators of " << CommentText(settings_.databases.at(0)) << ",\n"
+             << "-- found by brenka-cli " << settings_.programVersion << " on " << settings_.startTime << ".\n"
+             << "-- Apply with: isql-fb -i THIS_FILE DATABASE (user and password from -user and\n"
+             << "-- -password or ISC_USER and ISC_PASSWORD). Each statement raises its generator\n"
+             << "-- to the table's highest key when it runs, only if it still lags then; it never\n"
+             << "-- lowers one. Running the script again changes nothing.\n"
+             << "\n"
+             << "-- Dialect 3 reads and adds the generators' full 64-bit values.\n"
+             << "SET SQL DIALECT 3;\n"
+             << std::flush;
+    }
+
+    void RowHead(std::size_t, const ReportRow&) override {}
+
+    void RowTail(std::size_t, const ReportRow& row) override
+    {
+        out_ << "\n-- " << CommentText(row.table);
+        if (!row.keyColumn.empty())
+            out_ << " (" << CommentText(row.keyColumn) << ")";
+        if (!row.generator.empty())
+            out_ << ", generator " << CommentText(row.generator);
+        out_ << ": " << row.status;
+        if (!row.reason.empty())
+            out_ << ", " << row.reason;
+        if (row.maxValue)
+            out_ << ", highest key " << *row.maxValue;
+        if (row.genValue)
+            out_ << ", generator at " << *row.genValue;
+        out_ << ".\n";
+        if (row.status == "lagging") {
+            out_ << RaiseStatement(row.table, row.keyColumn, row.generator);
+            ++statements_;
+        }
+        out_ << std::flush;
+    }
+
+    void EndDatabase(std::size_t, const DatabaseEnd& end) override
+    {
+        if (end.error)
+            out_ << "\n-- The scan did not finish: " << CommentText(*end.error) << "\n"
+                 << "-- Generators of the tables after that point are not in this script.\n";
+        else if (statements_ == 0)
+            out_ << "\n-- No generator lags.\n";
+        out_ << "\nCOMMIT;\n" << std::flush;
+    }
+
+private:
+    PrinterSettings settings_;
+    std::ostream& out_;
+    std::size_t statements_ = 0;
+};
+
+} // namespace
+
+std::string RaiseStatement(const std::string& table, const std::string& keyColumn, const std::string& generator)
+{
+    RequirePlainIdentifier(table);
+    RequirePlainIdentifier(keyColumn);
+    RequirePlainIdentifier(generator);
+    const std::string now = "GEN_ID(" + generator + ", 0)";
+    // The highest key above the generator, through the key's index; with no
+    // key above it, the generator itself (no step), except for an empty
+    // table, whose highest key counts as 0, as in the scan.
+    return "SELECT GEN_ID(" + generator + ", MAXVALUE(0,\n" + "    COALESCE((SELECT MAX(" + keyColumn + ") FROM " +
+           table + " WHERE " + keyColumn + " > " + now + "),\n" + "             IIF(EXISTS(SELECT 1 FROM " + table +
+           "), " + now + ", 0))\n" + "    - " + now + ")) AS " + generator + "\nFROM RDB$DATABASE;\n";
+}
+
+std::unique_ptr<RowPrinter> MakeSqlScriptPrinter(const PrinterSettings& settings, std::ostream& out)
+{
+    return std::make_unique<SqlScriptPrinter>(settings, out);
+}
+
+} // namespace brenka::cli

@@ -1,0 +1,23 @@
+#pragma once
+// The sql format: a script for isql-fb, to read and apply later, that raises
+// each generator found lagging, when it is run, to its table's highest key
+// at that moment, and only if it still lags then.
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "cli/RowPrinter.h"
+
+namespace brenka::cli {
+
+// The statement for one lagging generator: in one read of the generator
+// and the key, it advances the generator by what it lags by then, and by 0
+// when it lags no more, so that it never lowers it, whatever another client
+// did since. The names must be plain identifiers (Exception otherwise).
+std::string RaiseStatement(const std::string& table, const std::string& keyColumn, const std::string& generator);
+
+// The script of one database; its rows come with their status.
+std::unique_ptr<RowPrinter> MakeSqlScriptPrinter(const PrinterSettings& settings, std::ostream& out);
+
+} // namespace brenka::cli
