@@ -69,6 +69,7 @@ void CliFrontEnd::TableResult(const TableOutcome& outcome)
             output_.RowHead(index_, row);
         }
         row.keyColumn = outcome.fieldName;
+        row.stored = {outcome.storedTableName, outcome.storedFieldName, outcome.storedGeneratorName};
         row.status = StatusName(outcome.status);
         if (outcome.status == TableOutcome::Status::Set)
             row.genAfter = outcome.genAfter;

@@ -33,6 +33,10 @@ struct ReportRow {
     std::optional<std::int64_t> genAfter;
     // What the key type holds above the generator and the highest key.
     std::optional<std::int64_t> room;
+    // The three names as the database stores them, for a table checked.
+    struct {
+        std::string table, keyColumn, generator;
+    } stored;
 };
 
 // How a database's scan ended.

@@ -3,6 +3,7 @@
 #include <ostream>
 
 #include "db/Errors.h"
+#include "scan/CheckStatements.h"
 #include "scan/NameText.h"
 
 namespace brenka::cli {
@@ -58,7 +59,7 @@ public:
             out_ << ", generator at " << *row.genValue;
         out_ << ".\n";
         if (row.status == "lagging") {
-            out_ << RaiseStatement(row.table, row.keyColumn, row.generator);
+            out_ << RaiseStatement(row);
             ++statements_;
         }
         out_ << std::flush;
@@ -82,18 +83,22 @@ private:
 
 } // namespace
 
-std::string RaiseStatement(const std::string& table, const std::string& keyColumn, const std::string& generator)
+std::string RaiseStatement(const ReportRow& row)
 {
-    RequirePlainIdentifier(table);
-    RequirePlainIdentifier(keyColumn);
-    RequirePlainIdentifier(generator);
+    RequirePlainIdentifier(row.table);
+    RequirePlainIdentifier(row.keyColumn);
+    RequirePlainIdentifier(row.generator);
+    const std::string table = DelimitedIdentifier(row.stored.table);
+    const std::string keyColumn = DelimitedIdentifier(row.stored.keyColumn);
+    const std::string generator = DelimitedIdentifier(row.stored.generator);
     const std::string now = "GEN_ID(" + generator + ", 0)";
     // The highest key above the generator, through the key's index; with no
     // key above it, the generator itself (no step), except for an empty
     // table, whose highest key counts as 0, as in the scan.
     return "SELECT GEN_ID(" + generator + ", MAXVALUE(0,\n" + "    COALESCE((SELECT MAX(" + keyColumn + ") FROM " +
            table + " WHERE " + keyColumn + " > " + now + "),\n" + "             IIF(EXISTS(SELECT 1 FROM " + table +
-           "), " + now + ", 0))\n" + "    - " + now + ")) AS " + generator + "\nFROM RDB$DATABASE;\n";
+           "), " + now + ", 0))\n" + "    - " + now + ")) AS " + DelimitedIdentifier(row.generator) +
+           "\nFROM RDB$DATABASE;\n";
 }
 
 std::unique_ptr<RowPrinter> MakeSqlScriptPrinter(const PrinterSettings& settings, std::ostream& out)

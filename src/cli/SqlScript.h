@@ -14,8 +14,10 @@ namespace brenka::cli {
 // The statement for one lagging generator: in one read of the generator
 // and the key, it advances the generator by what it lags by then, and by 0
 // when it lags no more, so that it never lowers it, whatever another client
-// did since. The names must be plain identifiers (Exception otherwise).
-std::string RaiseStatement(const std::string& table, const std::string& keyColumn, const std::string& generator);
+// did since. The row's names as shown must be plain identifiers (Exception
+// otherwise); the statement names the objects as the database stores them,
+// in double quotes.
+std::string RaiseStatement(const ReportRow& row);
 
 // The script of one database; its rows come with their status.
 std::unique_ptr<RowPrinter> MakeSqlScriptPrinter(const PrinterSettings& settings, std::ostream& out);

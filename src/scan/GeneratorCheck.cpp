@@ -191,6 +191,9 @@ bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const StatementNames&
     outcome.tableName = table.Tablename();
     outcome.fieldName = table.FieldName();
     outcome.generatorName = table.GeneratorName();
+    outcome.storedTableName = names.table;
+    outcome.storedFieldName = names.key;
+    outcome.storedGeneratorName = names.generator;
     outcome.genValue = outcome.genAfter = values.generator;
     if (const auto type = catalog_.keyTypes.find({names.table, names.key}); type != catalog_.keyTypes.end())
         outcome.keyTypeMax = LargestValue(type->second);

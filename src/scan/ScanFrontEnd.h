@@ -18,6 +18,11 @@ struct TableOutcome {
     std::string tableName;
     std::string fieldName;
     std::string generatorName;
+    // The same three as the database stores them, for SQL a front end
+    // writes (each in double quotes, as a delimited identifier).
+    std::string storedTableName;
+    std::string storedFieldName;
+    std::string storedGeneratorName;
     // The highest key that decided the check: above the generator when one
     // lies there, else the table's highest; unset when that was not needed.
     std::optional<std::int64_t> maxValue;

@@ -154,7 +154,8 @@ std::string Print(const PrinterCase& c)
                       .status = "lagging",
                       .reason = "",
                       .genAfter = {},
-                      .room = 2147483527};
+                      .room = 2147483527,
+                      .stored = {}};
     ReportRow ok{.table = "K\xc3\x84SE",
                  .generator = "G",
                  .keyColumn = "",
@@ -163,7 +164,8 @@ std::string Print(const PrinterCase& c)
                  .status = "ok",
                  .reason = "",
                  .genAfter = {},
-                 .room = 2147483647};
+                 .room = 2147483647,
+                 .stored = {}};
     ReportRow skipped{.table = "lower1\t",
                       .generator = "G1",
                       .keyColumn = "",
@@ -172,7 +174,8 @@ std::string Print(const PrinterCase& c)
                       .status = "skipped",
                       .reason = "no table of that name",
                       .genAfter = {},
-                      .room = {}};
+                      .room = {},
+                      .stored = {}};
     std::ostringstream out;
     PrinterSettings settings;
     settings.format = c.format;
@@ -293,14 +296,23 @@ TEST(RowPrinter, JsonHasOneDocumentForNoDatabaseAndEscapesText)
 
 TEST(SqlScript, RaisesOnlyWhatStillLagsAndRefusesOtherNames)
 {
-    EXPECT_EQ(RaiseStatement("CUST", "CUSTNO", "CUST_GEN"),
-              "SELECT GEN_ID(CUST_GEN, MAXVALUE(0,\n"
-              "    COALESCE((SELECT MAX(CUSTNO) FROM CUST WHERE CUSTNO > GEN_ID(CUST_GEN, 0)),\n"
-              "             IIF(EXISTS(SELECT 1 FROM CUST), GEN_ID(CUST_GEN, 0), 0))\n"
-              "    - GEN_ID(CUST_GEN, 0))) AS CUST_GEN\nFROM RDB$DATABASE;\n");
+    // The objects are named as the database stores them; the names as shown
+    // are the guard.
+    auto row = [](std::vector<std::string> shown, std::vector<std::string> stored) {
+        ReportRow r;
+        r.table = shown[0], r.keyColumn = shown[1], r.generator = shown[2];
+        r.stored = {stored[0], stored[1], stored[2]};
+        return r;
+    };
+    EXPECT_EQ(RaiseStatement(row({"CUST", "CUSTNO", "CUST_GEN"}, {"Cust", "CURRENT_TRANSACTION", "CustGen"})),
+              "SELECT GEN_ID(\"CustGen\", MAXVALUE(0,\n"
+              "    COALESCE((SELECT MAX(\"CURRENT_TRANSACTION\") FROM \"Cust\" WHERE \"CURRENT_TRANSACTION\" > "
+              "GEN_ID(\"CustGen\", 0)),\n"
+              "             IIF(EXISTS(SELECT 1 FROM \"Cust\"), GEN_ID(\"CustGen\", 0), 0))\n"
+              "    - GEN_ID(\"CustGen\", 0))) AS \"CUST_GEN\"\nFROM RDB$DATABASE;\n");
     for (const auto& names : std::vector<std::vector<std::string>>{
              {"cust", "K", "G"}, {"T", "K;DROP", "G"}, {"T", "K", "G\nX"}, {"T", "", "G"}}) {
-        EXPECT_THROW(RaiseStatement(names[0], names[1], names[2]), Exception) << ::testing::PrintToString(names);
+        EXPECT_THROW(RaiseStatement(row(names, names)), Exception) << ::testing::PrintToString(names);
     }
 
     // A comment holds no line break that could end it.
