@@ -41,6 +41,28 @@ TEST(TableInfo, NormalisesEachNameAndKeepsTheConstructorsOrder)
     EXPECT_EQ(order.GeneratorName(), "GENERATOR");
 }
 
+// A catalog row keeps its names as stored for the statements: case and
+// leading characters are part of a name, trailing blanks are CHAR padding.
+// The names shown are normalised as ever.
+TEST(TableInfo, CatalogRowsKeepTheStoredNamesBesideTheNormalisedOnes)
+{
+    const TBrenkaTableInfo row = TBrenkaTableInfo::FromCatalog("Customer   ", " CustNo", "CustGen \t ");
+    EXPECT_EQ(row.Tablename(), "CUSTOMER");
+    EXPECT_EQ(row.FieldName(), "CUSTNO");
+    EXPECT_EQ(row.GeneratorName(), "CUSTGEN");
+    EXPECT_EQ(row.StoredTablename(), "Customer");
+    EXPECT_EQ(row.StoredFieldName(), " CustNo");
+    EXPECT_EQ(row.GivenGeneratorName(), "CustGen \t");
+    EXPECT_TRUE(row.MatchesGenerator());
+
+    // The program's own names are the names.
+    const TBrenkaTableInfo own("jedtl ", "jedetailno", "jedtlno_generator");
+    EXPECT_EQ(own.StoredTablename(), "JEDTL");
+    EXPECT_EQ(own.StoredFieldName(), "JEDETAILNO");
+    EXPECT_EQ(own.GivenGeneratorName(), "JEDTLNO_GENERATOR");
+    EXPECT_FALSE(own.MatchesGenerator());
+}
+
 TEST(PlainIdentifier, AcceptsOnlyALetterThenLettersDigitsUnderscoreDollar)
 {
     for (const char* good : {"A", "JEDTL", "RDB$DATABASE", "GEN_1", "X9$_"})
