@@ -130,7 +130,7 @@ TEST(Limits, LongQuotedField)
     EXPECT_EQ(p.GetField(2), "z");
 }
 
-// A plain reference parser written from the Part's steps, 1-based, without
+// A plain reference parser following the parser's steps one by one, 1-based, without
 // limits; it records a field as {start, length}.
 struct RefField {
     std::size_t start;
