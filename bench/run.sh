@@ -11,7 +11,7 @@
 #
 #   bash bench/run.sh [N...]        (default: 100 1000 5000; R=100, RUNS=7)
 set -euo pipefail
-. "$(dirname "$0")/../scripts/common.sh"
+. "$(dirname "$0")/lib.sh"
 
 R=${R:-100}
 RUNS=${RUNS:-7}
@@ -32,12 +32,7 @@ trap 'rm -rf "$work"' EXIT
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-catalog_query="select I1.rdb\$relation_name TABLENAME, S1.rdb\$field_name FIELDNAME, st.GENERATORNAME
-from rdb\$indices I1 join SYNCTABLEID st on I1.rdb\$relation_name=st.tablename
-left join rdb\$relation_constraints C on I1.rdb\$index_name=C.rdb\$index_name
-left join rdb\$index_segments S1 on I1.rdb\$index_name=S1.rdb\$index_name
-where st.ENABLED='Y' and st.GENERATORNAME<>'' and st.GENERATORNAME IS NOT NULL and
-C.rdb\$constraint_type='PRIMARY KEY' order by 1, 2"
+catalog_query=$BENCH_CATALOG_QUERY
 
 printf '%s\n' "Scan benchmark, R=$R, $RUNS runs each, $(nproc) cores, $(date -u +%Y-%m-%d)"
 printf '%6s %10s %10s %10s %7s %7s %10s\n' N "a (ms)" "b (ms)" "c (ms)" a/b a/c "a max RSS"

@@ -104,6 +104,11 @@ Query::Query(Connection& connection, Transaction& transaction) : impl_(std::make
 
 Query::~Query() = default;
 
+std::string Query::Text() const
+{
+    return JoinLines(SQL);
+}
+
 bool Query::Active() const noexcept
 {
     return impl_->cursor != nullptr;

@@ -22,6 +22,8 @@ public:
 
     // The statement is these lines joined by line breaks.
     std::vector<std::string> SQL;
+    // The statement as it is sent: the SQL lines joined by line breaks.
+    std::string Text() const;
     // The SQL dialect the statement is prepared in; 0 (the default) takes the
     // connection's (SQLDialect). Dialect 3 on a dialect-1 database gives
     // 64-bit results where dialect 1 cuts them to 32 bits (GEN_ID, say).

@@ -59,12 +59,8 @@ void GeneratorCheck::LoadCatalog()
 {
     Query query(connection_, transaction_);
     query.SQL = CheckCatalogQuery();
-    if (onStatement_) {
-        std::string text;
-        for (const std::string& line : query.SQL)
-            text += (text.empty() ? "" : "\n") + line;
-        onStatement_(text);
-    }
+    if (onStatement_)
+        onStatement_(query.Text());
     query.Open();
     while (!query.Eof()) {
         if (query.FieldAsString(0) == "G") {

@@ -56,12 +56,8 @@ void RequirePlainIdentifier(const TBrenkaTableInfo& table, const char* what, con
 void TScanner::SetStatement(Query& query, std::vector<std::string> lines)
 {
     query.SQL = std::move(lines);
-    if (OnStatement) {
-        std::string text;
-        for (std::size_t i = 0; i < query.SQL.size(); ++i)
-            text += (i ? "\n" : "") + query.SQL[i];
-        OnStatement(text);
-    }
+    if (OnStatement)
+        OnStatement(query.Text());
 }
 
 void TScanner::AddFixedTables(TTableList& list)

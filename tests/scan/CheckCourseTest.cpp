@@ -16,6 +16,7 @@
 #include "db/Transaction.h"
 #include "scan/Scanner.h"
 #include "support/ProductSchema.h"
+#include "support/ScanBench.h"
 #include "support/TempDatabase.h"
 #include "support/TempUser.h"
 #include "support/TestFrontEnd.h"
@@ -24,31 +25,6 @@ namespace brenka::test {
 namespace {
 
 using ::testing::HasSubstr;
-
-// A scan run as the window runs it, as a given user.
-struct Scan {
-    Scan(const TempDatabase& db, const Credentials& credentials)
-    {
-        frontEnd.location = db.Path();
-        frontEnd.userName = credentials.user;
-        frontEnd.password = credentials.password;
-    }
-    explicit Scan(const TempDatabase& db) : Scan(db, ServerCredentials()) {}
-
-    void Run(bool adjust)
-    {
-        frontEnd.adjust = adjust;
-        frontEnd.rows.clear();
-        TScanner scanner(frontEnd, connection, transaction);
-        scanner.OnStatement = onStatement;
-        scanner.Run();
-    }
-
-    TestFrontEnd frontEnd;
-    Connection connection;
-    Transaction transaction{connection};
-    std::function<void(const std::string&)> onStatement;
-};
 
 // Steps the generator by `by` and gives its exact new value: in dialect 3,
 // where it is not cut to 32 bits.
@@ -83,7 +59,7 @@ TEST(CheckCourse, GeneratorPast32BitsIsReadExactly)
                            "INSERT INTO BIGGEN VALUES (2147483647)", "SET GENERATOR BIGGEN_GEN TO 2147483647",
                            "INSERT INTO SYNCTABLEID VALUES ('BIGGEN', 'BIGGEN_GEN', 'Y')"}));
     ASSERT_EQ(Generator(db, "BIGGEN_GEN", 13), 2147483660);
-    Scan scan(db);
+    ScanBench scan(db);
     for (const bool adjust : {false, true}) {
         SCOPED_TRACE(adjust ? "adjusting" : "listing");
         scan.Run(adjust);
@@ -99,7 +75,7 @@ TEST(CheckCourse, ValuesPast32BitsAreShownAndSetExactly)
     db.Execute(WithListed({"CREATE TABLE WIDE (K BIGINT NOT NULL PRIMARY KEY)", "CREATE GENERATOR WIDE_GEN",
                            "INSERT INTO WIDE VALUES (5000000000)", "ALTER SEQUENCE WIDE_GEN RESTART WITH 4000000000",
                            "INSERT INTO SYNCTABLEID VALUES ('WIDE', 'WIDE_GEN', 'Y')"}));
-    Scan scan(db);
+    ScanBench scan(db);
     scan.Run(true);
     EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"WIDE", "WIDE_GEN", "5000000000", "4000000000"}}));
     EXPECT_EQ(Generator(db, "WIDE_GEN"), 5000000000);
@@ -134,7 +110,7 @@ TEST(CheckCourse, KeyThatIsNoExactIntegerStopsTheRunAtItsTable)
                         "INSERT INTO Z_LAG VALUES (9)", "INSERT INTO SYNCTABLEID VALUES ('A_LAG', 'A_GEN', 'Y')",
                         "INSERT INTO SYNCTABLEID VALUES ('ODD', 'ODD_GEN', 'Y')",
                         "INSERT INTO SYNCTABLEID VALUES ('Z_LAG', 'Z_GEN', 'Y')"}));
-        Scan scan(db);
+        ScanBench scan(db);
         std::vector<std::string> sent;
         scan.onStatement = [&](const std::string& sql) { sent.push_back(sql); };
         EXPECT_THAT([&] { scan.Run(true); }, ::testing::ThrowsMessage<Exception>(c.message));
@@ -168,7 +144,7 @@ TEST(CheckCourse, ManyTablesAcrossSeveralReads)
     TempDatabase db;
     db.Execute(WithListed(ddl));
 
-    Scan scan(db);
+    ScanBench scan(db);
     std::size_t statements = 0;
     scan.onStatement = [&](const std::string&) { ++statements; };
     scan.Run(false);
@@ -194,7 +170,7 @@ TEST(CheckCourse, AdvanceByAnotherClientIsNeverUndone)
     db.Execute(WithListed({"CREATE TABLE BUSY (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR BUSY_GEN",
                            "INSERT INTO BUSY VALUES (50)", "SET GENERATOR BUSY_GEN TO 10",
                            "INSERT INTO SYNCTABLEID VALUES ('BUSY', 'BUSY_GEN', 'Y')"}));
-    Scan scan(db);
+    ScanBench scan(db);
     std::int64_t otherLeftIt = 0;
     scan.onStatement = [&](const std::string& sql) {
         if (sql == "SELECT GEN_ID(\"BUSY_GEN\", 40) FROM RDB$DATABASE")
@@ -215,7 +191,7 @@ TEST(CheckCourse, GeneratorStillBelowTheKeyAfterTheAdvanceStopsTheRun)
     db.Execute(WithListed({"CREATE TABLE BUSY (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR BUSY_GEN",
                            "INSERT INTO BUSY VALUES (50)", "SET GENERATOR BUSY_GEN TO 10",
                            "INSERT INTO SYNCTABLEID VALUES ('BUSY', 'BUSY_GEN', 'Y')"}));
-    Scan scan(db);
+    ScanBench scan(db);
     scan.onStatement = [&](const std::string& sql) {
         if (sql == "SELECT GEN_ID(\"BUSY_GEN\", 40) FROM RDB$DATABASE")
             db.Execute({"SET GENERATOR BUSY_GEN TO -100"});
@@ -257,7 +233,7 @@ TEST(CheckCourse, RightsThroughTheProductRole)
     const TempUser user(db, "BRENKA_T", "Pw" + std::to_string(::getpid()));
     db.Execute({"GRANT KELDA_USER TO " + user.Name()});
 
-    Scan scan(db, user.Login());
+    ScanBench scan(db, user.Login());
     scan.Run(true);
     EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"A_LAG", "A_GEN", "7", "0"}, {"B_LAG", "B_GEN", "9", "0"}}));
     EXPECT_EQ(Generator(db, "A_GEN"), 7);

@@ -17,6 +17,7 @@
 #include "db/Transaction.h"
 #include "scan/Scanner.h"
 #include "support/ProductSchema.h"
+#include "support/ScanBench.h"
 #include "support/TempDatabase.h"
 #include "support/TestFrontEnd.h"
 
@@ -78,28 +79,6 @@ std::int32_t Generator(const TempDatabase& db, const std::string& delimitedName)
     return value;
 }
 
-struct Scan {
-    explicit Scan(const TempDatabase& db)
-    {
-        const Credentials c = ServerCredentials();
-        frontEnd.location = db.Path();
-        frontEnd.userName = c.user;
-        frontEnd.password = c.password;
-    }
-    void Run(bool adjust)
-    {
-        frontEnd.adjust = adjust;
-        sent.clear();
-        TScanner scanner(frontEnd, connection, transaction);
-        scanner.OnStatement = [this](const std::string& sql) { sent.push_back(sql); };
-        scanner.Run();
-    }
-    TestFrontEnd frontEnd;
-    Connection connection;
-    Transaction transaction{connection};
-    std::vector<std::string> sent;
-};
-
 TEST(DelimitedNames, TheRightTablesAreListedAndTheRightGeneratorsAdjusted)
 {
     const auto db = DatabaseWith(kDelimitedObjects);
@@ -118,7 +97,7 @@ TEST(DelimitedNames, TheRightTablesAreListedAndTheRightGeneratorsAdjusted)
         {"adjusting", true, lagging, 10, 7, 5},
         {"after adjusting", false, {}, 10, 7, 5},
     };
-    Scan scan(*db);
+    ScanBench scan(*db);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         scan.Run(step.adjust);
@@ -151,7 +130,7 @@ TEST(DelimitedNames, AGeneratorInNeitherFormStopsTheRunAtItsTable)
         DatabaseWith({R"(CREATE TABLE "Zeta" (K INTEGER NOT NULL PRIMARY KEY))", R"(CREATE GENERATOR "ZetaGen")",
                       R"(INSERT INTO "Zeta" VALUES (8))", "INSERT INTO JEDTL VALUES (3)",
                       "INSERT INTO SYNCTABLEID VALUES ('Zeta', 'zetagen', 'Y')"});
-    Scan scan(*db);
+    ScanBench scan(*db);
     EXPECT_THAT([&] { scan.Run(true); },
                 ::testing::ThrowsMessage<Exception>("Cannot check table \"ZETA\": its generator \"zetagen\" is not in "
                                                     "the database, neither under that name nor in capitals."));

@@ -9,6 +9,7 @@
 #include "db/Errors.h"
 #include "db/Transaction.h"
 #include "scan/Scanner.h"
+#include "support/ScanBench.h"
 #include "support/TempDatabase.h"
 #include "support/TestFrontEnd.h"
 
@@ -39,38 +40,6 @@ const std::string kCatalogQuery = "select\n"
                                   "order by\n"
                                   "1,\n"
                                   "2";
-
-// A scan as the window runs it: one connection and one transaction object
-// for every run, settings typed into the front end.
-struct ScanBench {
-    explicit ScanBench(const TempDatabase& db)
-    {
-        const Credentials credentials = ServerCredentials();
-        // A bare path: the location rules take "localhost:/path" for a path.
-        frontEnd.location = db.Path();
-        frontEnd.userName = credentials.user;
-        frontEnd.password = credentials.password;
-    }
-
-    void Run()
-    {
-        sent.clear();
-        TScanner scanner(frontEnd, connection, transaction);
-        scanner.OnStatement = [this](const std::string& sql) { sent.push_back(sql); };
-        scanner.Run();
-    }
-    bool Sent(const std::string& sql) const { return std::find(sent.begin(), sent.end(), sql) != sent.end(); }
-    // Whether any statement sent holds text.
-    bool SentContaining(const std::string& text) const
-    {
-        return std::any_of(sent.begin(), sent.end(), [&](const std::string& s) { return s.find(text) != s.npos; });
-    }
-
-    TestFrontEnd frontEnd;
-    Connection connection;
-    Transaction transaction{connection};
-    std::vector<std::string> sent;
-};
 
 int GeneratorValue(const TempDatabase& db, const std::string& generator)
 {
