@@ -27,7 +27,7 @@ BENCH_FIXED_TABLES=(
 # The listed tables with their key columns and generators, as brenka-cli
 # reads them.
 BENCH_CATALOG_QUERY="select I1.rdb\$relation_name TABLENAME, S1.rdb\$field_name FIELDNAME, st.GENERATORNAME
-from rdb\$indices I1 join SYNCTABLEID st on I1.rdb\$relation_name=st.tablename
+from rdb\$indices I1 join SYNCTABLEID st on cast(I1.rdb\$relation_name as varchar(93) character set none)=st.tablename
 left join rdb\$relation_constraints C on I1.rdb\$index_name=C.rdb\$index_name
 left join rdb\$index_segments S1 on I1.rdb\$index_name=S1.rdb\$index_name
 where st.ENABLED='Y' and st.GENERATORNAME<>'' and st.GENERATORNAME IS NOT NULL and

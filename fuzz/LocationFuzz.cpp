@@ -1,8 +1,8 @@
 // Fuzzes the splitting and resolution of a typed database location. The
 // local-server probe is answered from the input, so every row of the
 // resolution table is reached without a server. Each result is compared
-// with a plain model of the rules, and the limits are checked on their own:
-// a file path of more than 255 characters is refused, never cut.
+// with a plain model of the rules: the file path is taken whole, at any
+// length, and nothing is refused.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,6 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "db/Errors.h"
 #include "ibutils/IbUtils.h"
 #include "ibutils/LocationResolver.h"
 #include "misc/Utf8Text.h"
@@ -19,17 +18,13 @@ namespace {
 
 using brenka::TProtocol;
 
-constexpr std::size_t kMaxPathChars = 255;
+// How far into the path the server form's own colon is looked for.
+constexpr std::size_t kColonSearchChars = 255;
 const std::string kUnwritten = "\x01unwritten";
 
 bool StartsCharacter(std::string_view text, std::size_t i)
 {
     return brenka::IsUtf8Boundary(text, i);
-}
-
-std::size_t CharacterCount(std::string_view text)
-{
-    return brenka::Utf8Length(text);
 }
 
 std::string FirstCharacters(std::string_view text, std::size_t count)
@@ -44,7 +39,6 @@ std::string FirstCharacters(std::string_view text, std::size_t count)
 
 struct Split {
     bool hasServer = false;
-    bool refused = false; // a path of more than kMaxPathChars characters
     std::string location, server, fileName;
 };
 
@@ -53,20 +47,19 @@ Split ModelSplit(const std::string& location)
     if (location.starts_with("\\\\")) {
         const std::string rest = location.substr(2);
         const std::size_t slash = rest.find('\\');
-        Split s{true, false, "", slash == std::string::npos ? "" : rest.substr(0, slash), ""};
+        Split s{true, "", slash == std::string::npos ? "" : rest.substr(0, slash), ""};
         s.fileName = slash == std::string::npos ? rest : rest.substr(slash + 1);
-        s.refused = CharacterCount(s.fileName) > kMaxPathChars;
         s.location = s.server + ":" + s.fileName;
         return s;
     }
     const std::size_t colon = location.find(':');
     if (colon == std::string::npos)
-        return {false, false, location, "", ""};
+        return {false, location, "", ""};
     // The colon of the path is looked for among its first characters only.
     const std::string path = location.substr(colon + 1);
-    if (FirstCharacters(path, kMaxPathChars).find(':') == std::string::npos)
-        return {false, false, location, "", ""};
-    return {true, CharacterCount(path) > kMaxPathChars, location, location.substr(0, colon), path};
+    if (FirstCharacters(path, kColonSearchChars).find(':') == std::string::npos)
+        return {false, location, "", ""};
+    return {true, location, location.substr(0, colon), path};
 }
 
 bool IsLocalHost(const std::string& server)
@@ -82,22 +75,15 @@ void CheckSplit(const std::string& typed)
 {
     std::string location = typed, server = kUnwritten, fileName = kUnwritten;
     const Split model = ModelSplit(typed);
-    bool hasServer = false;
-    try {
-        hasServer = brenka::SplitServerPath(location, server, fileName);
-        FUZZ_CHECK(!model.refused);
-    } catch (const brenka::Exception&) {
-        FUZZ_CHECK(model.refused);
-    }
+    const bool hasServer = brenka::SplitServerPath(location, server, fileName);
     FUZZ_CHECK(brenka::HasServerPart(typed) == model.hasServer);
     if (!hasServer) {
-        // False, and a refusal, leave all three unwritten.
+        // False leaves all three unwritten.
         FUZZ_CHECK(location == typed && server == kUnwritten && fileName == kUnwritten);
         return;
     }
     FUZZ_CHECK(hasServer == model.hasServer);
     FUZZ_CHECK(location == model.location && server == model.server && fileName == model.fileName);
-    FUZZ_CHECK(CharacterCount(fileName) <= kMaxPathChars);
     // Both parts are taken from the text as typed.
     FUZZ_CHECK(typed.find(server) != std::string::npos);
     FUZZ_CHECK(typed.find(fileName) != std::string::npos);
@@ -115,17 +101,7 @@ void CheckResolve(const std::string& typed, const std::string& user, const std::
     std::string location = typed, server = kUnwritten, fileName = kUnwritten;
     TProtocol protocol = TProtocol::SPX;
     const Split split = ModelSplit(typed);
-    const bool refused = split.hasServer ? split.refused : CharacterCount(typed) > kMaxPathChars;
-    try {
-        brenka::ResolveDatabaseLocation(user, password, location, server, fileName, protocol, probeSwitch, probe);
-        FUZZ_CHECK(!refused);
-    } catch (const brenka::Exception&) {
-        // Refused before the probe and before anything is written.
-        FUZZ_CHECK(refused && probeCalls == 0);
-        FUZZ_CHECK(location == typed && server == kUnwritten && fileName == kUnwritten);
-        FUZZ_CHECK(protocol == TProtocol::SPX);
-        return;
-    }
+    brenka::ResolveDatabaseLocation(user, password, location, server, fileName, protocol, probeSwitch, probe);
 
     FUZZ_CHECK(probeCalls <= 1);
     FUZZ_CHECK(protocol == TProtocol::TCP || protocol == TProtocol::Local);

@@ -5,7 +5,8 @@
 // connection that was never opened, so a name that got past the check would
 // end in the database layer's error instead of the refusal. The refusal,
 // and every name passed through ShownName, must be safe to put on a
-// terminal: well-formed UTF-8 without control characters.
+// terminal: well-formed UTF-8 without control characters, bidirectional
+// ones included.
 
 #include <cstddef>
 #include <cstdint>
@@ -58,11 +59,13 @@ bool DecodeUtf8(std::string_view text, std::vector<char32_t>& codePoints)
 
 bool IsControlCodePoint(char32_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    const bool bidi =
+        c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || bidi;
 }
 
 // Text that a terminal shows as it is: well-formed UTF-8 without C0, DEL or
-// C1 controls.
+// C1 controls, nor the controls that turn text around.
 bool IsSafeToShow(std::string_view text)
 {
     std::vector<char32_t> codePoints;
@@ -74,12 +77,16 @@ bool IsSafeToShow(std::string_view text)
     return true;
 }
 
-// Undoes the \xNN escapes.
-std::string Unescaped(std::string_view shown)
+// Undoes the \xNN escapes, and with doubledBackslash the doubled backslash
+// of the columns' form.
+std::string Unescaped(std::string_view shown, bool doubledBackslash = false)
 {
     std::string text;
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        if (shown.substr(i, 2) == "\\x" && i + 4 <= shown.size()) {
+        if (doubledBackslash && shown.substr(i, 2) == "\\\\") {
+            text += '\\';
+            ++i;
+        } else if (shown.substr(i, 2) == "\\x" && i + 4 <= shown.size()) {
             text += static_cast<char>(std::stoi(std::string(shown.substr(i + 2, 2)), nullptr, 16));
             i += 3;
         } else {
@@ -100,6 +107,26 @@ void CheckShownName(const std::string& name)
         FUZZ_CHECK(shown == name);
     if (name.find('\\') == std::string::npos)
         FUZZ_CHECK(Unescaped(shown) == name);
+
+    // The columns' form gives every name back, backslashes and all.
+    const std::string column = brenka::ShownColumnText(name);
+    FUZZ_CHECK(IsSafeToShow(column));
+    FUZZ_CHECK(Unescaped(column, true) == name);
+
+    // A message keeps its line breaks, and each line is safe to show.
+    const std::string message = brenka::ShownMessage(name);
+    for (std::string_view rest = message;;) {
+        const std::size_t end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        if (end != std::string_view::npos && line.ends_with('\r'))
+            line.remove_suffix(1);
+        FUZZ_CHECK(IsSafeToShow(line));
+        if (end == std::string_view::npos)
+            break;
+        rest.remove_prefix(end + 1);
+    }
+    if (name.find('\n') == std::string::npos)
+        FUZZ_CHECK(message == shown);
 }
 
 std::string ModelNormalised(std::string_view name)

@@ -24,10 +24,11 @@ std::string PadLeft(const std::string& text, std::size_t width)
 
 // A skipped row's names come from the product table as stored, so every
 // name and location is shown as it may be on a terminal; a plain identifier
-// stays as it is.
+// stays as it is. The columns of table and tsv double each backslash too, so
+// that a name's escaped byte stays apart from a name that holds its text.
 std::string Shown(const std::string& text)
 {
-    return ShownName(text);
+    return ShownColumnText(text);
 }
 
 std::string StatusText(const ReportRow& row)
@@ -130,7 +131,9 @@ std::string JsonNumber(const std::optional<std::int64_t>& value)
 
 // An array with one object per database:
 // {"database", "rows": [...], "complete", "error"}. The rows come before how
-// the scan ended, so that each is written as it is found.
+// the scan ended, so that each is written as it is found. Names and
+// locations are escaped as everywhere (the error already is), so the
+// document is UTF-8 whatever bytes the database holds.
 class JsonPrinter : public RowPrinter {
 public:
     JsonPrinter(const PrinterSettings& settings, std::ostream& out) : databases_(settings.databases), out_(out) {}
@@ -140,8 +143,8 @@ public:
     void RowHead(std::size_t database, const ReportRow& row) override
     {
         Open(database);
-        out_ << (rows_++ ? ",\n    " : "\n    ") << "{\"table\": " << JsonString(row.table)
-             << ", \"generator\": " << JsonString(row.generator) << ", \"max\": " << JsonNumber(row.maxValue)
+        out_ << (rows_++ ? ",\n    " : "\n    ") << "{\"table\": " << JsonString(ShownName(row.table))
+             << ", \"generator\": " << JsonString(ShownName(row.generator)) << ", \"max\": " << JsonNumber(row.maxValue)
              << ", \"value\": " << JsonNumber(row.genValue) << std::flush;
     }
 
@@ -170,7 +173,7 @@ private:
     {
         if (open_)
             return;
-        out_ << (opened_++ ? ",\n  " : "\n  ") << "{\"database\": " << JsonString(databases_.at(database))
+        out_ << (opened_++ ? ",\n  " : "\n  ") << "{\"database\": " << JsonString(ShownName(databases_.at(database)))
              << ", \"rows\": [";
         open_ = true;
         rows_ = 0;

@@ -5,6 +5,7 @@
 #include "db/Errors.h"
 #include "scan/CheckStatements.h"
 #include "scan/NameText.h"
+#include "scan/TableInfo.h"
 
 namespace brenka::cli {
 
@@ -17,10 +18,12 @@ std::string CommentText(const std::string& text)
     return ShownName(text);
 }
 
-void RequirePlainIdentifier(const std::string& name)
+// The names go into the statement as the database stores them, each
+// after its normalised form passed the identifier check, as in the scan.
+void RequirePlainIdentifier(const std::string& stored)
 {
-    if (!IsPlainIdentifier(name))
-        throw Exception("Cannot write a statement for \"" + ShownName(name) + "\": it is not a plain identifier.");
+    if (!IsPlainIdentifier(NormalisedName(stored)))
+        throw Exception("Cannot write a statement for \"" + ShownName(stored) + "\": it is not a plain identifier.");
 }
 
 class SqlScriptPrinter : public RowPrinter {
@@ -85,20 +88,21 @@ private:
 
 std::string RaiseStatement(const ReportRow& row)
 {
-    RequirePlainIdentifier(row.table);
-    RequirePlainIdentifier(row.keyColumn);
-    RequirePlainIdentifier(row.generator);
+    RequirePlainIdentifier(row.stored.table);
+    RequirePlainIdentifier(row.stored.keyColumn);
+    RequirePlainIdentifier(row.stored.generator);
     const std::string table = DelimitedIdentifier(row.stored.table);
     const std::string keyColumn = DelimitedIdentifier(row.stored.keyColumn);
     const std::string generator = DelimitedIdentifier(row.stored.generator);
     const std::string now = "GEN_ID(" + generator + ", 0)";
     // The highest key above the generator, through the key's index; with no
     // key above it, the generator itself (no step), except for an empty
-    // table, whose highest key counts as 0, as in the scan.
-    return "SELECT GEN_ID(" + generator + ", MAXVALUE(0,\n" + "    COALESCE((SELECT MAX(" + keyColumn + ") FROM " +
-           table + " WHERE " + keyColumn + " > " + now + "),\n" + "             IIF(EXISTS(SELECT 1 FROM " + table +
-           "), " + now + ", 0))\n" + "    - " + now + ")) AS " + DelimitedIdentifier(row.generator) +
-           "\nFROM RDB$DATABASE;\n";
+    // table, whose highest key counts as 0, as in the scan. The key is taken
+    // as a BIGINT, so that one stored as DOUBLE PRECISION (a dialect-1
+    // NUMERIC(15,0)) gives an exact 64-bit step as well.
+    return "SELECT GEN_ID(" + generator + ", MAXVALUE(0,\n" + "    COALESCE(CAST((SELECT MAX(" + keyColumn + ") FROM " +
+           table + " WHERE " + keyColumn + " > " + now + ") AS BIGINT),\n" + "             IIF(EXISTS(SELECT 1 FROM " +
+           table + "), " + now + ", 0))\n" + "    - " + now + ")) AS " + generator + "\nFROM RDB$DATABASE;\n";
 }
 
 std::unique_ptr<RowPrinter> MakeSqlScriptPrinter(const PrinterSettings& settings, std::ostream& out)

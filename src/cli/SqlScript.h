@@ -14,9 +14,9 @@ namespace brenka::cli {
 // The statement for one lagging generator: in one read of the generator
 // and the key, it advances the generator by what it lags by then, and by 0
 // when it lags no more, so that it never lowers it, whatever another client
-// did since. The row's names as shown must be plain identifiers (Exception
-// otherwise); the statement names the objects as the database stores them,
-// in double quotes.
+// did since. The statement names the objects as the database stores them,
+// in double quotes; each of those names, normalised, must be a plain
+// identifier (Exception otherwise), as the scan requires.
 std::string RaiseStatement(const ReportRow& row);
 
 // The script of one database; its rows come with their status.

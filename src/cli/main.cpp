@@ -30,6 +30,7 @@
 #include "db/ClientLibrary.h"
 #include "ibutils/IbUtils.h"
 #include "scan/ErrorText.h"
+#include "scan/NameText.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ int main(int argc, char** argv)
     try {
         options = ParseCliOptions(Arguments(argc, argv, text));
     } catch (const UsageError& error) {
-        std::cerr << "brenka-cli: " << error.what() << "\n" << UsageText() << std::flush;
+        std::cerr << "brenka-cli: " << ShownMessage(error.what()) << "\n" << UsageText() << std::flush;
         return kUsageWrong;
     }
 

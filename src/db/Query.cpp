@@ -169,18 +169,28 @@ std::optional<std::int64_t> Query::SelectInt64()
 
 std::vector<std::optional<std::int64_t>> Query::SelectInt64Row(unsigned count)
 {
+    const std::vector<NumberKind> kinds(count, NumberKind::Int64);
+    std::vector<std::optional<std::int64_t>> values;
+    values.reserve(count);
+    for (const std::optional<Number>& value : SelectRow(kinds))
+        values.push_back(value ? std::optional(std::get<std::int64_t>(*value)) : std::nullopt);
+    return values;
+}
+
+std::vector<std::optional<Number>> Query::SelectRow(std::span<const NumberKind> kinds)
+{
     Close();
     const std::string sql = JoinLines(SQL);
     const Impl::Target target = impl_->For(Dialect);
-    RowMessage message = RowMessage::Int64Columns(count);
+    RowMessage message = RowMessage::NumberColumns(kinds);
     fb::Checked([&](fb::Status* s) {
         target.attachment->execute(s, target.transaction, static_cast<unsigned>(sql.size()), sql.c_str(),
                                    target.dialect, nullptr, nullptr, message.Metadata(), message.Buffer());
     });
-    std::vector<std::optional<std::int64_t>> values;
-    values.reserve(count);
-    for (unsigned i = 0; i < count; ++i)
-        values.push_back(message.Int64(i));
+    std::vector<std::optional<Number>> values;
+    values.reserve(kinds.size());
+    for (unsigned i = 0; i < message.Count(); ++i)
+        values.push_back(message.NumberAt(i));
     return values;
 }
 

@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "db/Number.h"
 
 namespace brenka {
 
@@ -50,6 +53,11 @@ public:
     // in one exchange, in order. A statement with another number of columns
     // raises the server's error.
     std::vector<std::optional<std::int64_t>> SelectInt64Row(unsigned count);
+    // The same with each column handed over as its kind says, in order: a
+    // column of kind Double comes as the double it holds, so that a value
+    // with a fraction, or past what a 64-bit integer holds, is seen as such
+    // instead of rounded or refused.
+    std::vector<std::optional<Number>> SelectRow(std::span<const NumberKind> kinds);
 
     // The number of columns of the open statement.
     unsigned FieldCount() const;

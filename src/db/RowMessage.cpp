@@ -48,13 +48,15 @@ RowMessage::RowMessage(fb::Owned<IMessageMetadata> metadata) : metadata_(std::mo
     });
 }
 
-RowMessage RowMessage::Int64Columns(unsigned count)
+RowMessage RowMessage::NumberColumns(std::span<const NumberKind> kinds)
 {
     return RowMessage(fb::Checked([&](fb::Status* s) {
+        const auto count = static_cast<unsigned>(kinds.size());
         fb::Owned<IMetadataBuilder> builder(fb::Master()->getMetadataBuilder(s, count));
         for (unsigned i = 0; i < count; ++i) {
-            builder->setType(s, i, SQL_INT64 + 1); // + 1: nullable
-            builder->setLength(s, i, sizeof(std::int64_t));
+            const bool isDouble = kinds[i] == NumberKind::Double;
+            builder->setType(s, i, (isDouble ? SQL_DOUBLE : SQL_INT64) + 1); // + 1: nullable
+            builder->setLength(s, i, isDouble ? sizeof(double) : sizeof(std::int64_t));
             builder->setScale(s, i, 0);
         }
         return fb::Owned<IMessageMetadata>(builder->getMetadata(s));
@@ -98,6 +100,23 @@ std::optional<std::int64_t> RowMessage::Int64(unsigned index) const
         return std::nullopt;
     }
     return Integer(c);
+}
+
+std::optional<double> RowMessage::Double(unsigned index) const
+{
+    const Column& c = columns_.at(index);
+    if (c.type != SQL_DOUBLE || c.scale != 0)
+        throw ClientError("Column " + c.name + " does not hold a double");
+    if (IsNull(index))
+        return std::nullopt;
+    return Load<double>(buffer_.data() + c.offset);
+}
+
+std::optional<Number> RowMessage::NumberAt(unsigned index) const
+{
+    if (columns_.at(index).type == SQL_DOUBLE)
+        return Double(index);
+    return Int64(index);
 }
 
 std::optional<std::string> RowMessage::Text(unsigned index) const

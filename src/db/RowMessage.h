@@ -4,9 +4,11 @@
 // the one-exchange read both go through it, so they read values alike.
 
 #include "db/FbHandles.h"
+#include "db/Number.h"
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,9 +19,10 @@ class RowMessage {
 public:
     // The layout that metadata describes (a statement's output, say).
     explicit RowMessage(fb::Owned<Firebird::IMessageMetadata> metadata);
-    // count nullable BIGINT columns, made with the library's metadata builder:
-    // whatever the statement's columns, the server hands over 64-bit integers.
-    static RowMessage Int64Columns(unsigned count);
+    // Nullable columns of the kinds given, in order, made with the library's
+    // metadata builder: whatever the statement's columns, the server hands
+    // over 64-bit integers or doubles, converting as a CAST would.
+    static RowMessage NumberColumns(std::span<const NumberKind> kinds);
 
     Firebird::IMessageMetadata* Metadata() const { return metadata_.get(); }
     unsigned char* Buffer() { return buffer_.data(); }
@@ -35,6 +38,11 @@ public:
     // scale 0) as a 64-bit integer; NULL gives nothing. A column of any other
     // type raises ClientError naming the column.
     std::optional<std::int64_t> Int64(unsigned index) const;
+    // A DOUBLE PRECISION column as it is; NULL gives nothing. A column of any
+    // other type raises ClientError naming the column.
+    std::optional<double> Double(unsigned index) const;
+    // An exact integer or a double, as the column holds it.
+    std::optional<Number> NumberAt(unsigned index) const;
     // Text (CHAR without its trailing blanks, VARCHAR), or an exact integer
     // in decimal; NULL gives nothing. Other types raise ClientError naming
     // the column.

@@ -1,6 +1,7 @@
 #include "gui/ErrorDisplay.h"
 
 #include "scan/ErrorText.h"
+#include "scan/NameText.h"
 
 #include <utility>
 
@@ -46,7 +47,9 @@ QString ErrorMessage(const std::exception_ptr& error)
     try {
         std::rethrow_exception(error);
     } catch (const std::exception& e) {
-        return QString::fromUtf8(InnermostMessage(e));
+        // Escaped as everything shown is: a path or a name in the server's
+        // message could otherwise turn the box's text around.
+        return QString::fromUtf8(ShownMessage(InnermostMessage(e)));
     } catch (...) {
         return QString::fromLatin1(kUnknownError);
     }

@@ -13,6 +13,7 @@
 
 #include "gui/BusyCursor.h"
 #include "gui/ErrorDisplay.h"
+#include "scan/NameText.h"
 #include "scan/Scanner.h"
 
 namespace brenka::gui {
@@ -220,7 +221,8 @@ void TfrmMain::AddResultRow(const std::string& tableName, const std::string& gen
     lvData->insertRow(row);
     const std::string* const texts[] = {&tableName, &generatorName, &maxValue, &genValue};
     for (int column = 0; column < static_cast<int>(std::size(texts)); ++column) {
-        auto* item = new QTableWidgetItem(QString::fromStdString(*texts[column]));
+        // Names from the database are shown escaped, as everywhere.
+        auto* item = new QTableWidgetItem(QString::fromUtf8(ShownName(*texts[column])));
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         lvData->setItem(row, column, item);
     }

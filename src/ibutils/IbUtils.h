@@ -12,18 +12,17 @@ namespace brenka {
 
 // True when Location has a server part; then Server and FileName are set and
 // Location holds the "server:path" form. False leaves all three unwritten.
-// A path of more than 255 characters is refused with Exception, before
-// anything is written.
+// The path is taken whole, at any length.
 bool SplitServerPath(std::string& Location, std::string& Server, std::string& FileName);
 
 // True when SplitServerPath would find a server part in Location; a bare
-// path otherwise. Raises nothing, whatever the path's length.
+// path otherwise.
 bool HasServerPart(std::string_view Location);
 
 // Resolves Location into Server, FileName and Protocol (written on every
 // normal return). With ProbeLocalServer on, a bare path asks
-// IsLocalServerRunning. A database path of more than 255 characters, in any
-// form, is refused with Exception before the probe is asked.
+// IsLocalServerRunning. The database path is used whole, at any length and
+// in every form: a limit is the server's to set, with its own error.
 void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password, std::string& Location,
                              std::string& Server, std::string& FileName, TProtocol& Protocol, bool ProbeLocalServer);
 

@@ -23,7 +23,6 @@ void ResolveDatabaseLocation(const std::string& UserName, const std::string& Pas
 
     // A bare path: local when a server runs here (or nobody asks), otherwise
     // reached through "localhost" over TCP.
-    RequireDatabasePathWithinLimit(Location);
     FileName = Location;
     if (!ProbeLocalServer || Probe(UserName, Password)) {
         Server.clear();

@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <functional>
 #include <string>
-#include <string_view>
 
 #include "db/ServerProperties.h"
 
@@ -22,11 +21,8 @@ void ResolveDatabaseLocation(const std::string& UserName, const std::string& Pas
 // True when Server, with only the letters a to z upper-cased, is "LOCALHOST".
 bool IsLocalHostName(const std::string& Server);
 
-// The most characters a database path may have, in every form of location.
-inline constexpr std::size_t kMaxDatabasePathChars = 255;
-
-// Raises Exception, naming the limit, when FileName has more characters
-// than kMaxDatabasePathChars.
-void RequireDatabasePathWithinLimit(std::string_view FileName);
+// How far into the path of a server:path location the path's own colon is
+// looked for; the path itself is used whole, at any length.
+inline constexpr std::size_t kColonSearchChars = 255;
 
 } // namespace brenka

@@ -1,5 +1,7 @@
 #include "scan/ErrorText.h"
 
+#include "scan/NameText.h"
+
 namespace brenka {
 
 namespace {
@@ -36,7 +38,7 @@ std::string WithFullStop(std::string message)
 
 std::string ErrorText(const std::exception& error)
 {
-    return WithFullStop(InnermostMessage(error));
+    return WithFullStop(ShownMessage(InnermostMessage(error)));
 }
 
 } // namespace brenka

@@ -10,7 +10,8 @@ namespace brenka {
 // or error's own message when that one is empty or error wraps nothing.
 std::string InnermostMessage(const std::exception& error);
 
-// InnermostMessage with the full-stop rule.
+// InnermostMessage as it may be shown (ShownMessage: the server's messages
+// echo paths and names, which may hold any bytes), with the full-stop rule.
 std::string ErrorText(const std::exception& error);
 
 // Appends "." unless the text is empty or its last character has a code of

@@ -27,6 +27,12 @@ void RequirePlainIdentifier(const TBrenkaTableInfo& table, const char* what, con
                         "\" is not a plain identifier.");
 }
 
+// A generator's value, read as a 64-bit integer; NULL (no generator row) as 0.
+std::int64_t Integer(const std::optional<Number>& read)
+{
+    return read ? std::get<std::int64_t>(*read) : 0;
+}
+
 bool HasPlainNames(const TBrenkaTableInfo& table)
 {
     return IsPlainIdentifier(table.Tablename()) && IsPlainIdentifier(table.FieldName()) &&
@@ -34,14 +40,15 @@ bool HasPlainNames(const TBrenkaTableInfo& table)
 }
 
 // The generator a table's statements name: one the product table names is
-// the catalog's generator of exactly that name, else the one of its name in
-// capitals (how a name without quotes is stored); nothing when neither is
-// there. The names of the program's own tables are the names.
+// the catalog's generator of that name in capitals (how the application's
+// SQL without quotes reaches it), else the one of exactly the name given;
+// nothing when neither is there. The names of the program's own tables are
+// the names.
 std::optional<std::string> GeneratorOf(const TBrenkaTableInfo& table, const std::set<std::string>& generators)
 {
     if (!table.MatchesGenerator())
         return table.GivenGeneratorName();
-    for (const std::string& name : {table.GivenGeneratorName(), table.GeneratorName()})
+    for (const std::string& name : {table.GeneratorName(), table.GivenGeneratorName()})
         if (generators.contains(name))
             return name;
     return std::nullopt;
@@ -89,7 +96,7 @@ bool GeneratorCheck::ReadsWithOthers(const TBrenkaTableInfo& table) const
     if (!NamesOf(table))
         return false;
     const auto type = catalog_.keyTypes.find({table.StoredTablename(), table.StoredFieldName()});
-    return type != catalog_.keyTypes.end() && IsExactInteger(type->second);
+    return type != catalog_.keyTypes.end() && IsWholeNumberKey(type->second);
 }
 
 StatementNames GeneratorCheck::RequireReadable(const TBrenkaTableInfo& table) const
@@ -105,7 +112,7 @@ StatementNames GeneratorCheck::RequireReadable(const TBrenkaTableInfo& table) co
     // A key the catalog does not know is left to the server, whose error
     // names what is missing.
     const auto type = catalog_.keyTypes.find({names->table, names->key});
-    if (type != catalog_.keyTypes.end() && !IsExactInteger(type->second))
+    if (type != catalog_.keyTypes.end() && !IsWholeNumberKey(type->second))
         throw Exception("Cannot check table " + TableText(table) + ": its key column \"" +
                         ShownName(table.FieldName()) + "\" is " + TypeText(type->second) + ", not an exact integer.");
     return std::move(*names);
@@ -155,9 +162,12 @@ void GeneratorCheck::CheckOne(const TBrenkaTableInfo& table, bool adjust)
 std::optional<std::vector<GeneratorCheck::Values>>
 GeneratorCheck::TryReadTogether(std::span<const StatementNames> tables)
 {
-    std::vector<std::optional<std::int64_t>> row;
+    std::vector<NumberKind> kinds;
+    for (const StatementNames& names : tables)
+        kinds.insert(kinds.end(), {KeyKind(names), NumberKind::Int64});
+    std::vector<std::optional<Number>> row;
     try {
-        row = Select(BoundedReadStatement(tables), static_cast<unsigned>(2 * tables.size()));
+        row = SelectNumbers(BoundedReadStatement(tables), kinds);
     } catch (const InterBaseError&) {
         // Read table by table instead: the one at fault raises its own error
         // there, after the tables before it have been checked.
@@ -165,28 +175,52 @@ GeneratorCheck::TryReadTogether(std::span<const StatementNames> tables)
     }
     std::vector<Values> values(tables.size());
     for (std::size_t i = 0; i < tables.size(); ++i)
-        values[i] = {row[2 * i], row[2 * i + 1].value_or(0)};
+        values[i] = {row[2 * i], Integer(row[2 * i + 1])};
     return values;
 }
 
 GeneratorCheck::Values GeneratorCheck::ReadAlone(const StatementNames& names)
 {
-    const std::vector<std::optional<std::int64_t>> row = Select(BoundedReadStatement({&names, 1}), 2);
-    return {row[0], row[1].value_or(0)};
+    const NumberKind kinds[] = {KeyKind(names), NumberKind::Int64};
+    const std::vector<std::optional<Number>> row = SelectNumbers(BoundedReadStatement({&names, 1}), kinds);
+    return {row[0], Integer(row[1])};
 }
 
-std::optional<std::int64_t> GeneratorCheck::ReadPlainMax(const StatementNames& names)
+std::optional<Number> GeneratorCheck::ReadPlainMax(const StatementNames& names)
 {
-    return Select(PlainMaxStatement(names), 1).front();
+    const NumberKind kinds[] = {KeyKind(names)};
+    return SelectNumbers(PlainMaxStatement(names), kinds).front();
+}
+
+NumberKind GeneratorCheck::KeyKind(const StatementNames& names) const
+{
+    const auto type = catalog_.keyTypes.find({names.table, names.key});
+    return type != catalog_.keyTypes.end() && IsStoredAsDouble(type->second) ? NumberKind::Double : NumberKind::Int64;
+}
+
+std::optional<std::int64_t> GeneratorCheck::HighestKey(const TBrenkaTableInfo& table,
+                                                       const std::optional<Number>& read) const
+{
+    if (!read)
+        return std::nullopt;
+    if (const auto* integer = std::get_if<std::int64_t>(&*read))
+        return *integer;
+    const double value = std::get<double>(*read);
+    const std::optional<std::int64_t> whole = WholeNumber(value);
+    if (!whole)
+        throw Exception("Cannot check table " + TableText(table) + ": its key column \"" +
+                        ShownName(table.FieldName()) + "\" holds " + DoubleText(value) +
+                        ", not a whole number within \u00B12^53.");
+    return whole;
 }
 
 bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const StatementNames& names, const Values& values,
                             bool adjust)
 {
     TableOutcome outcome;
-    outcome.tableName = table.Tablename();
-    outcome.fieldName = table.FieldName();
-    outcome.generatorName = table.GeneratorName();
+    outcome.tableName = RowName(names.table);
+    outcome.fieldName = RowName(names.key);
+    outcome.generatorName = RowName(names.generator);
     outcome.storedTableName = names.table;
     outcome.storedFieldName = names.key;
     outcome.storedGeneratorName = names.generator;
@@ -197,9 +231,9 @@ bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const StatementNames&
     // No key above a generator at 0 or more: the highest key, or the 0 of an
     // empty table, is at most the generator. Below a negative generator the
     // table's own highest key decides, so it is read in full.
-    outcome.maxValue = values.maxAbove;
+    outcome.maxValue = HighestKey(table, values.maxAbove);
     if (!outcome.maxValue && values.generator < 0)
-        outcome.maxValue = ReadPlainMax(names).value_or(0);
+        outcome.maxValue = HighestKey(table, ReadPlainMax(names)).value_or(0);
 
     const bool lags = outcome.maxValue && *outcome.maxValue > values.generator;
     if (!lags) {
@@ -209,7 +243,7 @@ bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const StatementNames&
 
     const std::int64_t highest = *outcome.maxValue;
     // The row shows the values as read, so it goes in before any change.
-    frontEnd_.AddResultRow(table.Tablename(), table.GeneratorName(), std::to_string(highest),
+    frontEnd_.AddResultRow(outcome.tableName, outcome.generatorName, std::to_string(highest),
                            std::to_string(values.generator));
     if (!adjust) {
         outcome.status = TableOutcome::Status::Lagging;
@@ -240,6 +274,17 @@ std::vector<std::optional<std::int64_t>> GeneratorCheck::Select(const std::strin
     if (onStatement_)
         onStatement_(sql);
     return query.SelectInt64Row(columns);
+}
+
+std::vector<std::optional<Number>> GeneratorCheck::SelectNumbers(const std::string& sql,
+                                                                 std::span<const NumberKind> kinds)
+{
+    Query query(connection_, transaction_);
+    query.Dialect = kFullWidthDialect;
+    query.SQL = {sql};
+    if (onStatement_)
+        onStatement_(sql);
+    return query.SelectRow(kinds);
 }
 
 } // namespace brenka

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "db/Number.h"
 #include "scan/CheckStatements.h"
 #include "scan/KeyTypes.h"
 #include "scan/ScanFrontEnd.h"
@@ -45,8 +46,8 @@ public:
 
 private:
     struct Values {
-        std::optional<std::int64_t> maxAbove; // the highest key above the generator
-        std::int64_t generator = 0;           // read after that key
+        std::optional<Number> maxAbove; // the highest key above the generator
+        std::int64_t generator = 0;     // read after that key
     };
 
     // The names the table's statements use, as the database stores them;
@@ -65,12 +66,18 @@ private:
     // failed, so that each table is read on its own to find the one at fault.
     std::optional<std::vector<Values>> TryReadTogether(std::span<const StatementNames> tables);
     Values ReadAlone(const StatementNames& names);
-    std::optional<std::int64_t> ReadPlainMax(const StatementNames& names);
+    std::optional<Number> ReadPlainMax(const StatementNames& names);
+    // How the table's key is read: as a double when it is stored as one.
+    NumberKind KeyKind(const StatementNames& names) const;
+    // A highest key as read, as the whole number it stands for; a double
+    // with a fraction or beyond ±2^53 stops the check at this table.
+    std::optional<std::int64_t> HighestKey(const TBrenkaTableInfo& table, const std::optional<Number>& read) const;
 
     // Compares, lists and adjusts; true when the generator was advanced.
     bool Decide(const TBrenkaTableInfo& table, const StatementNames& names, const Values& values, bool adjust);
 
     std::vector<std::optional<std::int64_t>> Select(const std::string& sql, unsigned columns);
+    std::vector<std::optional<Number>> SelectNumbers(const std::string& sql, std::span<const NumberKind> kinds);
 
     IScanFrontEnd& frontEnd_;
     Connection& connection_;

@@ -2,6 +2,8 @@
 
 #include "scan/KeyTypes.h"
 
+#include <charconv>
+#include <cmath>
 #include <limits>
 
 #include "scan/FixedTables.h"
@@ -38,7 +40,33 @@ std::vector<std::string> CheckCatalogQuery()
 
 bool IsExactInteger(const ColumnType& type)
 {
+    return !IsStoredAsDouble(type) && LargestValue(type) != 0;
+}
+
+bool IsStoredAsDouble(const ColumnType& type)
+{
+    return type.fieldType == kDouble && type.scale == 0;
+}
+
+bool IsWholeNumberKey(const ColumnType& type)
+{
     return LargestValue(type) != 0;
+}
+
+std::optional<std::int64_t> WholeNumber(double value)
+{
+    // Compared as doubles: 2^53 and its negative are exact, and NaN fails both.
+    constexpr auto kLimit = static_cast<double>(kLargestWholeDouble);
+    if (!(value >= -kLimit && value <= kLimit) || std::trunc(value) != value)
+        return std::nullopt;
+    return static_cast<std::int64_t>(value);
+}
+
+std::string DoubleText(double value)
+{
+    char text[32];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
 }
 
 std::int64_t LargestValue(const ColumnType& type)
@@ -46,6 +74,8 @@ std::int64_t LargestValue(const ColumnType& type)
     if (type.scale != 0)
         return 0;
     switch (type.fieldType) {
+    case kDouble:
+        return kLargestWholeDouble;
     case kSmallint:
         return std::numeric_limits<std::int16_t>::max();
     case kInteger:

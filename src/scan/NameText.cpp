@@ -61,6 +61,22 @@ bool IsControl(std::string_view character)
     return lead == 0xC2 && Byte(character, 1) <= 0x9F;
 }
 
+// The controls that change the direction of the text around them: U+061C
+// (D8 9C), U+200E and U+200F (E2 80 8E/8F), U+202A to U+202E (E2 80 AA to
+// AE) and U+2066 to U+2069 (E2 81 A6 to A9).
+bool IsBidiControl(std::string_view character)
+{
+    if (character.size() == 2)
+        return Byte(character, 0) == 0xD8 && Byte(character, 1) == 0x9C;
+    if (character.size() != 3 || Byte(character, 0) != 0xE2)
+        return false;
+    const unsigned second = Byte(character, 1);
+    const unsigned third = Byte(character, 2);
+    if (second == 0x80)
+        return third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE);
+    return second == 0x81 && third >= 0xA6 && third <= 0xA9;
+}
+
 void AppendEscaped(std::string& shown, char byte)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
@@ -68,6 +84,32 @@ void AppendEscaped(std::string& shown, char byte)
     shown += "\\x";
     shown += kHex[code >> 4];
     shown += kHex[code & 15];
+}
+
+struct EscapeRules {
+    bool keepLineBreaks = false;
+    bool doubleBackslash = false;
+};
+
+std::string Escaped(std::string_view text, EscapeRules rules)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t length = ValidUtf8Length(text.substr(i));
+        const std::string_view character = text.substr(i, length ? length : 1);
+        const bool lineBreak =
+            rules.keepLineBreaks && (character == "\n" || (character == "\r" && text.substr(i + 1, 1) == "\n"));
+        if (length == 0 || ((IsControl(character) || IsBidiControl(character)) && !lineBreak))
+            for (const char byte : character)
+                AppendEscaped(shown, byte);
+        else if (rules.doubleBackslash && character == "\\")
+            shown += "\\\\";
+        else
+            shown += character;
+        i += character.size();
+    }
+    return shown;
 }
 
 } // namespace
@@ -95,19 +137,17 @@ bool IsPlainIdentifier(std::string_view name)
 
 std::string ShownName(std::string_view name)
 {
-    std::string shown;
-    shown.reserve(name.size());
-    for (std::size_t i = 0; i < name.size();) {
-        const std::size_t length = ValidUtf8Length(name.substr(i));
-        const std::string_view character = name.substr(i, length ? length : 1);
-        if (length == 0 || IsControl(character))
-            for (const char byte : character)
-                AppendEscaped(shown, byte);
-        else
-            shown += character;
-        i += character.size();
-    }
-    return shown;
+    return Escaped(name, {});
+}
+
+std::string ShownMessage(std::string_view message)
+{
+    return Escaped(message, {.keepLineBreaks = true});
+}
+
+std::string ShownColumnText(std::string_view text)
+{
+    return Escaped(text, {.doubleBackslash = true});
 }
 
 } // namespace brenka

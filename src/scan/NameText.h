@@ -15,11 +15,23 @@ std::string TrimControl(std::string_view text);
 bool IsPlainIdentifier(std::string_view name);
 
 // The name as it may be shown in a message, on a screen or a terminal, so
-// that a name from the database can neither cut a message short nor steer a
-// terminal. Every message that shows a name passes it through here. Each
-// byte of a control character (C0 below U+0020, DEL, and C1 U+0080 to
-// U+009F, so U+009B "\xC2\x9B") and each byte that is not part of valid
-// UTF-8 is written as \xNN, two capital hex digits; everything else stays.
+// that a name from the database can neither cut a message short, steer a
+// terminal nor turn the text around it. Every name shown passes through
+// here. Each byte of a control character (C0 below U+0020, DEL, and C1
+// U+0080 to U+009F, so U+009B "\xC2\x9B"), of a bidirectional control
+// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) and each
+// byte that is not part of valid UTF-8 is written as \xNN, two capital hex
+// digits; everything else stays.
 std::string ShownName(std::string_view name);
+
+// ShownName for a message of one or more lines, such as the server's own
+// (which echo paths and names): its line breaks, a line feed or a carriage
+// return with a line feed, stay; a carriage return alone is escaped.
+std::string ShownMessage(std::string_view message);
+
+// ShownName with each backslash doubled, for columns of text a program may
+// read back (tsv, the table): a name that holds the text "\x1B" then shows
+// "\\x1B", apart from one that holds the byte.
+std::string ShownColumnText(std::string_view text);
 
 } // namespace brenka

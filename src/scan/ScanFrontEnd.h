@@ -15,6 +15,9 @@ namespace brenka {
 struct TableOutcome {
     enum class Status { Ok, Lagging, Set };
 
+    // The names as rows show them: as the descriptor normalised them, or,
+    // for an object stored under another name than that, as stored and in
+    // double quotes ("Widget").
     std::string tableName;
     std::string fieldName;
     std::string generatorName;
@@ -60,8 +63,9 @@ public:
 
     // Removes every result row.
     virtual void ClearResults() = 0;
-    // Appends a result row: the table name, then the generator name, the
-    // highest key and the generator's value, both numbers in decimal.
+    // Appends a result row: the table name, then the generator name (as
+    // TableOutcome names them, not yet escaped for showing), the highest
+    // key and the generator's value, both numbers in decimal.
     virtual void AddResultRow(const std::string& tableName, const std::string& generatorName,
                               const std::string& maxValue, const std::string& genValue) = 0;
 

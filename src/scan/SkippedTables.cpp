@@ -11,25 +11,30 @@ namespace brenka {
 std::vector<std::string> SkippedTablesQuery()
 {
     // The same comparisons as the table list's join and conditions, with
-    // NULL taken as what the list's query makes of it (no match).
+    // NULL taken as what the list's query makes of it (no match). Names are
+    // compared as bytes, as there, and no text of the product table meets a
+    // text in another character set: the server would convert it and fail
+    // the query on a byte that is no UTF-8.
     return {
         "select",
         "st.TABLENAME,",
         "st.GENERATORNAME,",
         "case",
-        "when coalesce(st.ENABLED, '') <> 'Y' then 'disabled'",
-        "when coalesce(st.GENERATORNAME, '') = '' then 'no generator name'",
-        "when not exists (select 1 from rdb$relations R where R.rdb$relation_name = st.TABLENAME)",
+        "when st.ENABLED is distinct from 'Y' then 'disabled'",
+        "when st.GENERATORNAME is null or st.GENERATORNAME = '' then 'no generator name'",
+        "when not exists (select 1 from rdb$relations R",
+        "where cast(R.rdb$relation_name as varchar(93) character set none) = st.TABLENAME)",
         "then 'no table of that name'",
         "else 'no primary key'",
         "end REASON",
         "from SYNCTABLEID st",
         "where not (",
-        "coalesce(st.ENABLED, '') = 'Y' and",
-        "coalesce(st.GENERATORNAME, '') <> '' and",
+        "st.ENABLED is not distinct from 'Y' and",
+        "st.GENERATORNAME is not null and st.GENERATORNAME <> '' and",
         "exists (select 1 from rdb$indices I1",
         "join rdb$relation_constraints C on I1.rdb$index_name = C.rdb$index_name",
-        "where I1.rdb$relation_name = st.TABLENAME and C.rdb$constraint_type = 'PRIMARY KEY'))",
+        "where cast(I1.rdb$relation_name as varchar(93) character set none) = st.TABLENAME",
+        "and C.rdb$constraint_type = 'PRIMARY KEY'))",
         "order by",
         "1,",
         "2",

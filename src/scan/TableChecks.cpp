@@ -23,14 +23,17 @@ namespace {
 constexpr TransactionOptions kCheckTransaction{.readOnly = true, .readCommitted = true};
 
 // Primary-key columns of every table that an enabled SYNCTABLEID row names
-// together with a generator, one row per key column.
+// together with a generator, one row per key column. The catalog's name is
+// compared as bytes (the character set NONE): the product table's names may
+// hold any bytes, and the server would otherwise convert them to the
+// catalog's UTF-8 and fail the whole query on one that is none.
 const std::vector<std::string> kSyncTablesQuery = {
     "select",
     "I1.rdb$relation_name TABLENAME,",
     "S1.rdb$field_name FIELDNAME,",
     "st.GENERATORNAME",
     "from rdb$indices I1",
-    "join SYNCTABLEID st on I1.rdb$relation_name=st.tablename",
+    "join SYNCTABLEID st on cast(I1.rdb$relation_name as varchar(93) character set none)=st.tablename",
     "left join rdb$relation_constraints C on I1.rdb$index_name=C.rdb$index_name",
     "left join rdb$index_segments S1 on I1.rdb$index_name=S1.rdb$index_name",
     "where",

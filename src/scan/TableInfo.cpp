@@ -1,17 +1,12 @@
 #include "scan/TableInfo.h"
 
 #include "misc/AsciiText.h"
+#include "scan/CheckStatements.h"
 #include "scan/NameText.h"
 
 namespace brenka {
 
 namespace {
-
-// Upper-casing comes first, so a trimmed name never regains a blank.
-std::string Normalised(const std::string& name)
-{
-    return TrimControl(AsciiUpperCase(name));
-}
 
 std::string WithoutTrailingBlanks(const std::string& name)
 {
@@ -20,10 +15,21 @@ std::string WithoutTrailingBlanks(const std::string& name)
 
 } // namespace
 
+std::string NormalisedName(const std::string& name)
+{
+    // Upper-casing comes first, so a trimmed name never regains a blank.
+    return TrimControl(AsciiUpperCase(name));
+}
+
+std::string RowName(const std::string& stored)
+{
+    return NormalisedName(stored) == stored ? stored : DelimitedIdentifier(stored);
+}
+
 TBrenkaTableInfo::TBrenkaTableInfo(const std::string& aTablename, const std::string& aFieldName,
                                    const std::string& aGeneratorName)
-    : FTablename(Normalised(aTablename)), FGeneratorName(Normalised(aGeneratorName)),
-      FFieldName(Normalised(aFieldName)), storedTablename_(FTablename), storedFieldName_(FFieldName),
+    : FTablename(NormalisedName(aTablename)), FGeneratorName(NormalisedName(aGeneratorName)),
+      FFieldName(NormalisedName(aFieldName)), storedTablename_(FTablename), storedFieldName_(FFieldName),
       givenGeneratorName_(FGeneratorName)
 {
 }

@@ -31,9 +31,10 @@ public:
     const std::string& StoredTablename() const noexcept { return storedTablename_; }
     const std::string& StoredFieldName() const noexcept { return storedFieldName_; }
     // The generator name as given. When MatchesGenerator() it is only what
-    // the product table says: the generator is the one of the catalog with
-    // exactly this name, else the one with GeneratorName(). Otherwise it is
-    // the name itself.
+    // the product table says: the generator is the one of the catalog named
+    // GeneratorName() (how the application's SQL without quotes reaches
+    // it), else the one with exactly this name. Otherwise it is the name
+    // itself.
     const std::string& GivenGeneratorName() const noexcept { return givenGeneratorName_; }
     bool MatchesGenerator() const noexcept { return matchesGenerator_; }
 
@@ -47,6 +48,15 @@ private:
     std::string givenGeneratorName_;
     bool matchesGenerator_ = false;
 };
+
+// A name as the descriptor stores it: upper-cased (a to z), then trimmed.
+std::string NormalisedName(const std::string& name);
+
+// How a row names an object the database stores under `stored`: as stored
+// when that is its own normalised form (every ordinary name), else as
+// stored in double quotes, as a delimited identifier: a table made as
+// "Widget" shows "Widget", apart from a WIDGET beside it.
+std::string RowName(const std::string& stored);
 
 // The ordered list of tables of one run; it owns its descriptors.
 using TTableList = std::vector<std::unique_ptr<TBrenkaTableInfo>>;

@@ -1,7 +1,8 @@
-// brenka-cli at the edges of its input, on the real server: paths at and
-// past the length limit, relative paths, bytes that are not text, and the
-// password prompt's end of input and core dumps.
+// brenka-cli at the edges of its input, on the real server: long paths,
+// relative paths, bytes that are not text, and the password prompt's end of
+// input and core dumps.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -48,45 +49,81 @@ std::string GeneratorValues(const TempDatabase& db)
            std::to_string(db.QueryInt("SELECT GEN_ID(CUST_GEN, 0) FROM RDB$DATABASE"));
 }
 
-// A path of exactly 255 characters names the database; the same path with
-// more behind it, which cut to 255 characters would name that database, is
-// refused, and nothing is adjusted. The bare path and the network form agree.
-TEST(CliEdge, APathPastTheLimitIsRefusedInEveryForm)
+// Folders below `folder`, each name at most 200 characters (the file
+// system allows 255), until the path has `length` characters; the server
+// may look into each.
+std::string DeepFolder(std::string folder, std::size_t length)
 {
-    TempDatabase db;
-    db.Execute(LaggingSchema());
-    const Folder folder("brenka-limit-");
-    const std::string at255 = folder.Path() + "/" + std::string(255 - folder.Path().size() - 5, 'p') + ".fdb";
-    ASSERT_EQ(at255.size(), 255u);
-    fs::create_symlink(db.Path(), at255);
-    const std::string past = at255 + ".copy";
-    const std::string refusal = "The database path has 260 characters; at most 255 are allowed.\n";
-
-    for (const std::string& prefix : std::vector<std::string>{"", "\\\\localhost\\"}) {
-        SCOPED_TRACE(prefix + "...");
-        const ProcessResult atLimit = RunProcess(kCli, {"--format", "tsv", prefix + at255}, WithCredentials());
-        EXPECT_EQ(atLimit.status, 1) << atLimit.err;
-        EXPECT_EQ(atLimit.out, kLaggingRows);
-
-        const ProcessResult pastLimit =
-            RunProcess(kCli, {"--adjust", "--format", "tsv", prefix + past}, WithCredentials());
-        EXPECT_EQ(pastLimit.status, 2);
-        EXPECT_EQ(pastLimit.out, "");
-        EXPECT_EQ(pastLimit.err, refusal);
-        EXPECT_EQ(GeneratorValues(db), "100 7");
+    while (folder.size() < length) {
+        folder += "/" + std::string(std::min<std::size_t>(200, length - folder.size()), 'd');
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
     }
+    return folder;
+}
 
-    // The server form needs a colon in the path, which the server on this
-    // machine cannot open: at the limit the server's error comes, past it
-    // the same refusal.
-    const std::string colonAt255 = "/C:" + at255.substr(3);
-    const ProcessResult atLimit = RunProcess(kCli, {"localhost:" + colonAt255}, WithCredentials());
-    EXPECT_EQ(atLimit.status, 2);
-    EXPECT_EQ(atLimit.err.find("at most 255"), std::string::npos) << atLimit.err;
-    const ProcessResult pastLimit =
-        RunProcess(kCli, {"--adjust", "localhost:" + colonAt255 + ".copy"}, WithCredentials());
-    EXPECT_EQ(pastLimit.status, 2);
-    EXPECT_EQ(pastLimit.err, refusal);
+// Paths of about 300 and 800 characters name their database whole, as a
+// bare path and in the network form: of two databases whose paths share all
+// but their last characters, the one typed is opened and adjusted, the
+// other left as it was.
+TEST(CliEdge, LongPathsNameTheirDatabaseWholeInEveryForm)
+{
+    TempDatabase a;
+    a.Execute(LaggingSchema());
+    TempDatabase b;
+    b.Execute(LaggingSchema());
+    b.Execute({"SET GENERATOR CUST_GEN TO 5"});
+    const std::string rowsA = kLaggingRows;
+    const std::string rowsB = "JEDTL\tJEDTLNO_GENERATOR\t120\t100\nCUST\tCUST_GEN\t8\t5\n";
+    const Folder folder("brenka-long-");
+
+    for (const std::size_t length : {300u, 800u}) {
+        const std::string deep = DeepFolder(folder.Path(), length - 6);
+        const std::string pathA = deep + "/A.fdb", pathB = deep + "/B.fdb";
+        if (!fs::exists(fs::symlink_status(pathA))) {
+            fs::create_symlink(a.Path(), pathA);
+            fs::create_symlink(b.Path(), pathB);
+        }
+        ASSERT_EQ(pathA.size(), length);
+
+        for (const std::string& prefix : std::vector<std::string>{"", "\\\\localhost\\"}) {
+            SCOPED_TRACE(std::to_string(length) + " characters, " + (prefix.empty() ? "bare path" : "network form"));
+            const ProcessResult listedA = RunProcess(kCli, {"--format", "tsv", prefix + pathA}, WithCredentials());
+            EXPECT_EQ(listedA.status, 1) << listedA.err;
+            EXPECT_EQ(listedA.out, rowsA);
+            const ProcessResult listedB = RunProcess(kCli, {"--format", "tsv", prefix + pathB}, WithCredentials());
+            EXPECT_EQ(listedB.status, 1) << listedB.err;
+            EXPECT_EQ(listedB.out, rowsB);
+
+            const ProcessResult adjusted =
+                RunProcess(kCli, {"--adjust", "--format", "tsv", prefix + pathB}, WithCredentials());
+            EXPECT_EQ(adjusted.status, 1) << adjusted.err;
+            EXPECT_EQ(adjusted.out, rowsB);
+            EXPECT_EQ(GeneratorValues(b), "120 8");
+            EXPECT_EQ(GeneratorValues(a), "100 7") << "the other database is untouched";
+            b.Execute({"SET GENERATOR JEDTLNO_GENERATOR TO 100", "SET GENERATOR CUST_GEN TO 5"});
+        }
+    }
+}
+
+// The server form needs a colon in the path, and the server on this machine
+// opens no path that holds one: at any length the run gets that far, and
+// the error is the server's own.
+TEST(CliEdge, LongPathsInTheServerFormReachTheServer)
+{
+    const Folder folder("brenka-long-");
+    const std::string colon = folder.Path() + "/C:";
+    fs::create_directory(colon);
+    for (const std::size_t length : {300u, 800u}) {
+        SCOPED_TRACE(length);
+        const std::string path = DeepFolder(colon, length - 6) + "/B.fdb";
+        ASSERT_EQ(path.size(), length);
+        const ProcessResult r = RunProcess(kCli, {"localhost:" + path}, WithCredentials());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "unavailable database.\n");
+    }
 }
 
 // The server would look for a relative path in its own folder.
@@ -110,8 +147,8 @@ TEST(CliEdge, TakesARelativePathFromTheCurrentFolder)
 }
 
 // Under a UTF-8 locale and under "C" alike: UTF-8 bytes are taken as they
-// are (and counted as characters), other bytes are refused without being
-// shown, in arguments (exit 64) and in the environment (exit 2).
+// are, other bytes are refused without being shown, in arguments (exit 64)
+// and in the environment (exit 2).
 TEST(CliEdge, TakesUtf8WhateverTheLocaleAndRefusesOtherBytes)
 {
     const Credentials c = ServerCredentials();
@@ -127,10 +164,11 @@ TEST(CliEdge, TakesUtf8WhateverTheLocaleAndRefusesOtherBytes)
             std::string errStart;
         };
         const Case cases[] = {
+            // Taken whole: the server says the file is not there.
             {{{"ISC_USER", c.user}, {"ISC_PASSWORD", c.password}},
              {longPath},
              2,
-             "The database path has 256 characters; at most 255 are allowed.\n"},
+             "I/O error during \"open\" operation for file \"" + longPath + "\"\n"},
             {{{"ISC_USER", c.user}, {"ISC_PASSWORD", c.password}}, {"/tmp/d\xE9mu.fdb"}, 64, "brenka-cli: argument 1 "},
             {{{"ISC_USER", c.user}, {"ISC_PASSWORD", c.password}},
              {"--user", "d\xE9mu", "/x.fdb"},

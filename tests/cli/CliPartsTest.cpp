@@ -166,8 +166,8 @@ std::string Print(const PrinterCase& c)
                  .genAfter = {},
                  .room = 2147483647,
                  .stored = {}};
-    ReportRow skipped{.table = "lower1\t",
-                      .generator = "G1",
+    ReportRow skipped{.table = "lower\\1\t",
+                      .generator = "G1\u202E",
                       .keyColumn = "",
                       .maxValue = {},
                       .genValue = {},
@@ -238,13 +238,14 @@ TEST(RowPrinter, WritesEachFormat)
          "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
          "\"status\": \"lagging\", \"room\": 2147483527}\n  ], \"complete\": true, \"error\": null},\n"
          "  {\"database\": \"bb.fdb\", \"rows\": [], \"complete\": false, \"error\": \"gone \\\"away\\\"\"}\n]\n"},
-        // --all: a status on every row; a skipped row's name shown safely.
+        // --all: a status on every row; a skipped row's names shown safely,
+        // a backslash doubled apart from the escapes.
         {OutputFormat::Tsv,
          true,
          {"a.fdb"},
          "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tlagging\t\n"
          "K\xc3\x84SE\tG\t\t-2147483647\tok\t\n"
-         "lower1\\x09\tG1\t\t\tskipped\tno table of that name\n"},
+         "lower\\\\1\\x09\tG1\\xE2\\x80\\xAE\t\t\tskipped\tno table of that name\n"},
         {OutputFormat::Table,
          true,
          {"a.fdb"},
@@ -253,7 +254,7 @@ TEST(RowPrinter, WritesEachFormat)
              "JEDTL" +
              pad31.substr(5) + "  JEDTLNO_GENERATOR" + pad31.substr(17) + "          120          100  lagging\n" +
              "K\xc3\x84SE" + pad31.substr(4) + "  G" + pad31.substr(1) + "               -2147483647  ok\n" +
-             "lower1\\x09" + pad31.substr(10) + "  G1" + pad31.substr(2) +
+             "lower\\\\1\\x09" + pad31.substr(12) + "  G1\\xE2\\x80\\xAE" + pad31.substr(14) +
              "                            skipped: no table of that name\n"},
     };
     for (const PrinterCase& c : cases) {
@@ -289,15 +290,16 @@ TEST(RowPrinter, JsonHasOneDocumentForNoDatabaseAndEscapesText)
     printer->EndDatabase(0, {true, std::nullopt});
     printer->Finish();
     EXPECT_EQ(out.str(),
-              "[\n  {\"database\": \"\\u0001\", \"rows\": [\n"
-              "    {\"table\": \"A\\\"B\\\\C\", \"generator\": \"\\u0009\\u0001\", \"max\": 1, \"value\": 2, "
+              "[\n  {\"database\": \"\\\\x01\", \"rows\": [\n"
+              "    {\"table\": \"A\\\"B\\\\C\", \"generator\": \"\\\\x09\\\\x01\", \"max\": 1, \"value\": 2, "
               "\"status\": \"set\", \"after\": 3, \"room\": null}\n  ], \"complete\": true, \"error\": null}\n]\n");
 }
 
 TEST(SqlScript, RaisesOnlyWhatStillLagsAndRefusesOtherNames)
 {
-    // The objects are named as the database stores them; the names as shown
-    // are the guard.
+    // The objects are named as the database stores them, each after its
+    // normalised name passed the identifier check; a key stored as a double
+    // is taken as a BIGINT.
     auto row = [](std::vector<std::string> shown, std::vector<std::string> stored) {
         ReportRow r;
         r.table = shown[0], r.keyColumn = shown[1], r.generator = shown[2];
@@ -306,12 +308,12 @@ TEST(SqlScript, RaisesOnlyWhatStillLagsAndRefusesOtherNames)
     };
     EXPECT_EQ(RaiseStatement(row({"CUST", "CUSTNO", "CUST_GEN"}, {"Cust", "CURRENT_TRANSACTION", "CustGen"})),
               "SELECT GEN_ID(\"CustGen\", MAXVALUE(0,\n"
-              "    COALESCE((SELECT MAX(\"CURRENT_TRANSACTION\") FROM \"Cust\" WHERE \"CURRENT_TRANSACTION\" > "
-              "GEN_ID(\"CustGen\", 0)),\n"
+              "    COALESCE(CAST((SELECT MAX(\"CURRENT_TRANSACTION\") FROM \"Cust\" WHERE \"CURRENT_TRANSACTION\" > "
+              "GEN_ID(\"CustGen\", 0)) AS BIGINT),\n"
               "             IIF(EXISTS(SELECT 1 FROM \"Cust\"), GEN_ID(\"CustGen\", 0), 0))\n"
-              "    - GEN_ID(\"CustGen\", 0))) AS \"CUST_GEN\"\nFROM RDB$DATABASE;\n");
+              "    - GEN_ID(\"CustGen\", 0))) AS \"CustGen\"\nFROM RDB$DATABASE;\n");
     for (const auto& names : std::vector<std::vector<std::string>>{
-             {"cust", "K", "G"}, {"T", "K;DROP", "G"}, {"T", "K", "G\nX"}, {"T", "", "G"}}) {
+             {"cu st", "K", "G"}, {"T", "K;DROP", "G"}, {"T", "K", "G\nX"}, {"T", "", "G"}}) {
         EXPECT_THROW(RaiseStatement(row(names, names)), Exception) << ::testing::PrintToString(names);
     }
 

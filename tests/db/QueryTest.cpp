@@ -88,6 +88,53 @@ TEST_F(QueryTest, CursorRefusesEveryColumnThatIsNoExactInteger)
     EXPECT_THROW(q.SelectInt64(), InterBaseError);
 }
 
+// A one-exchange read of kind Double hands over the double a column holds
+// (a dialect-1 NUMERIC(15,0) is stored as one), fraction and all; of kind
+// Int64 the server's BIGINT, in the same row.
+TEST_F(QueryTest, OneExchangeReadGivesEachColumnOfItsKind)
+{
+    db.Execute(
+        {"create table D (K numeric(15,0))", "insert into D values (123456789013.5)", "insert into D values (1e17)"});
+    Session s(db);
+    Query q(s.connection, s.transaction);
+    q.Dialect = 3;
+    q.SQL = {"select (select max(K) from D where K < 1e16), (select max(K) from D), (select count(*) from D),",
+             "(select max(K) from D where K < 0) from rdb$database"};
+    const NumberKind kinds[] = {NumberKind::Double, NumberKind::Double, NumberKind::Int64, NumberKind::Double};
+    const std::vector<std::optional<Number>> row = q.SelectRow(kinds);
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(row[0], Number(123456789013.5));
+    EXPECT_EQ(row[1], Number(1e17));
+    EXPECT_EQ(row[2], Number(std::int64_t{2}));
+    EXPECT_EQ(row[3], std::nullopt);
+    EXPECT_FALSE(q.Active());
+}
+
+// Text arrives whatever bytes it holds: a charset-NONE column with a byte
+// that is no UTF-8 (as a Windows client writes one) as its bytes, failing
+// nothing; a WIN1252 column, a UTF-8 one and the catalog's names as UTF-8,
+// which the server converts them to for the connection.
+TEST_F(QueryTest, TextColumnsComeAsTheBytesTheyHold)
+{
+    TempDatabase dialect3(3);
+    dialect3.Execute({"create table \"K\u00C4SE\" (N varchar(10) character set none, U varchar(10) character set "
+                      "utf8, C char(3) character set none, W varchar(3) character set win1252)",
+                      "insert into \"K\u00C4SE\" values (x'4B554E44454EC4', '\u00E4\u65E5', x'FF', x'C4')"});
+    Session s(dialect3);
+    Query q(s.connection, s.transaction);
+    q.SQL = {"select N, U, C, W, r.rdb$relation_name as TABLENAME from \"K\u00C4SE\"",
+             "join rdb$relations r on r.rdb$relation_name starting with 'K'"};
+    ASSERT_NO_THROW(q.Open());
+    ASSERT_FALSE(q.Eof());
+    EXPECT_EQ(q.FieldAsString(0), "KUNDEN\xC4");
+    EXPECT_EQ(q.FieldAsString(1), "\u00E4\u65E5");
+    EXPECT_EQ(q.FieldAsString(2), "\xFF");
+    EXPECT_EQ(q.FieldAsString(3), "\u00C4");
+    EXPECT_EQ(q.FieldByNameAsString("TABLENAME"), "K\u00C4SE");
+    q.Next();
+    EXPECT_TRUE(q.Eof());
+}
+
 TEST_F(QueryTest, ValuesPastThirtyTwoBitsReadWholeInDialectThree)
 {
     // On a dialect-1 database, GEN_ID prepared in dialect 1 is cut to 32

@@ -58,6 +58,13 @@ private slots:
         QTest::newRow("inner error of unknown kind") << Wrapping("outer", Raised(42)) << "outer";
         QTest::newRow("UTF-8 text") << Raised(Exception("Datei \xc3\xa4 fehlt")) << QString::fromUtf8("Datei ä fehlt");
         QTest::newRow("empty message") << Raised(Exception("")) << "";
+        // The server's messages echo paths and names: escaped as everything
+        // shown is, lines kept.
+        QTest::newRow("server message with terminal controls and an override")
+            << Raised(
+                   brenka::InterBaseError("I/O error for file \"/x\x1B]0;t\x07\xE2\x80\xAE.fdb\"\n-No such file", -902))
+            << QString::fromUtf8("I/O error for file \"/x\\x1B]0;t\\x07\\xE2\\x80\\xAE.fdb\"\n-No such file");
+        QTest::newRow("bytes that are no UTF-8") << Raised(Exception("KUNDEN\xC4")) << "KUNDEN\\xC4";
         QTest::newRow("error of unknown kind") << Raised(42) << "An error of unknown kind occurred";
     }
     void messageOfInnermostError()

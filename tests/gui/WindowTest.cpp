@@ -200,6 +200,19 @@ private slots:
         QCOMPARE(list.rowCount(), 0);
     }
 
+    // Names from the database are shown escaped: controls, the controls that
+    // turn text around, and bytes that are no UTF-8. A name stored under
+    // another than its capitalised form comes delimited and stays so.
+    void resultRowsShowNamesEscaped()
+    {
+        TfrmMain window;
+        auto& list = Control<QTableWidget>(window, "lvData");
+        window.AddResultRow("T\xE2\x80\xAEXAM\x1B[2J", "KUNDEN\xC4", "7", "-3");
+        window.AddResultRow("\"Widget\"", "\u00C4_GEN", "5", "0");
+        QCOMPARE(RowTexts(list, 0), (QStringList{"T\\xE2\\x80\\xAEXAM\\x1B[2J", "KUNDEN\\xC4", "7", "-3"}));
+        QCOMPARE(RowTexts(list, 1), (QStringList{"\"Widget\"", QString::fromUtf8("\u00C4_GEN"), "5", "0"}));
+    }
+
     // Enter and Escape in the edit boxes start no run: a run with these blank
     // settings would show the validation message.
     void enterAndEscapeStartNothing()

@@ -3,7 +3,6 @@
 
 #include "ibutils/IbUtils.h"
 #include "ibutils/LocationResolver.h"
-#include "db/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -113,78 +112,61 @@ INSTANTIATE_TEST_SUITE_P(NonAscii, ResolveTable, ::testing::Values(
 ), [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
-// A database path may have at most 255 characters in every form of location:
-// at the limit it is used whole, one character more is refused before the
-// probe is asked and before anything is written.
-struct LimitCase {
+// A database path is used whole at any length, in every form of location:
+// nothing is cut and nothing refused, so that the server opens the database
+// typed, or says why not.
+struct LongPathCase {
     const char* name;
     std::string location;
-    std::optional<std::string> fileName; // nullopt: refused
+    std::string server; // with the probe answering no
+    std::string fileName;
 };
 
-void PrintTo(const LimitCase& c, std::ostream* os)
+void PrintTo(const LongPathCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class LimitTable : public ::testing::TestWithParam<LimitCase> {};
+class LongPathTable : public ::testing::TestWithParam<LongPathCase> {};
 
-TEST_P(LimitTable, UsesThePathWholeOrRefusesIt)
+TEST_P(LongPathTable, UsesThePathWhole)
 {
-    const LimitCase& c = GetParam();
+    const LongPathCase& c = GetParam();
     for (const bool probeLocalServer : {true, false}) {
         std::string location = c.location;
-        std::string server = "old server";
-        std::string fileName = "old file";
+        std::string server, fileName;
         TProtocol protocol = P::SPX;
-        int asked = 0;
-        const LocalServerProbe probe = [&](const std::string&, const std::string&) {
-            ++asked;
-            return false;
-        };
-        const auto resolve = [&] {
-            ResolveDatabaseLocation("SYSDBA", "pw", location, server, fileName, protocol, probeLocalServer, probe);
-        };
-        if (c.fileName) {
-            resolve();
-            EXPECT_EQ(fileName, *c.fileName);
-            continue;
+        ResolveDatabaseLocation("SYSDBA", "pw", location, server, fileName, protocol, probeLocalServer,
+                                [](const std::string&, const std::string&) { return false; });
+        EXPECT_EQ(fileName, c.fileName);
+        if (probeLocalServer) {
+            EXPECT_EQ(server, c.server);
         }
-        try {
-            resolve();
-            ADD_FAILURE() << "not refused";
-        } catch (const Exception& e) {
-            EXPECT_NE(std::string(e.what()).find("at most 255"), std::string::npos) << e.what();
+        if (c.location.starts_with("\\\\")) {
+            EXPECT_EQ(location, c.server + ":" + c.fileName);
         }
-        EXPECT_EQ(asked, 0);
-        EXPECT_EQ(location, c.location);
-        EXPECT_EQ(server, "old server");
-        EXPECT_EQ(fileName, "old file");
-        EXPECT_EQ(protocol, P::SPX);
     }
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(PathLength, LimitTable, ::testing::Values(
-    LimitCase{"ServerFormAt255", "srv:C:" + Repeat("a", 253), "C:" + Repeat("a", 253)},
-    LimitCase{"ServerFormPast255", "srv:C:" + Repeat("a", 254), std::nullopt},
-    LimitCase{"LocalhostServerFormPast255", "localhost:C:" + Repeat("a", 254), std::nullopt},
-    LimitCase{"NetworkFormAt255", "\\\\srv\\/tmp:x/" + Repeat("a", 248), "/tmp:x/" + Repeat("a", 248)},
-    LimitCase{"NetworkFormPast255", "\\\\srv\\/tmp:x/" + Repeat("a", 248) + "b", std::nullopt},
-    LimitCase{"NetworkFormWithoutServerPast255", "\\\\" + Repeat("a", 256), std::nullopt},
-    LimitCase{"BarePathAt255", "/" + Repeat("a", 254), "/" + Repeat("a", 254)},
-    LimitCase{"BarePathPast255", "/" + Repeat("a", 255), std::nullopt},
-    LimitCase{"ColonAs255thCharacterPast255", "srv:" + Repeat("a", 254) + ":x", std::nullopt},
-    // The colon lies beyond the characters searched, so this is a bare path,
-    // and a longer one than allowed.
-    LimitCase{"ColonBeyond255IsALongBarePath", "srv:" + Repeat("a", 255) + "C:\\x", std::nullopt},
-    // Characters count, not bytes.
-    LimitCase{"TwoByteCharactersAt255", "srv:C:" + Repeat("\u00E9", 253), "C:" + Repeat("\u00E9", 253)},
-    LimitCase{"TwoByteCharactersPast255", "srv:C:" + Repeat("\u00E9", 254), std::nullopt},
-    LimitCase{"ThreeByteCharactersAt255", "\\\\srv\\C:\\" + Repeat("\u65E5", 252), "C:\\" + Repeat("\u65E5", 252)},
-    LimitCase{"ThreeByteCharactersPast255", "\\\\srv\\C:\\" + Repeat("\u65E5", 253), std::nullopt},
-    LimitCase{"FourByteCharactersAt255", "/" + Repeat("\U0001F600", 254), "/" + Repeat("\U0001F600", 254)},
-    LimitCase{"FourByteCharactersPast255", "/" + Repeat("\U0001F600", 255), std::nullopt}
+INSTANTIATE_TEST_SUITE_P(PathLength, LongPathTable, ::testing::Values(
+    LongPathCase{"ServerForm300", "srv:C:" + Repeat("a", 298), "srv", "C:" + Repeat("a", 298)},
+    LongPathCase{"ServerForm800", "srv:C:" + Repeat("a", 798), "srv", "C:" + Repeat("a", 798)},
+    LongPathCase{"NetworkForm300", "\\\\srv\\/tmp/" + Repeat("a", 295), "srv", "/tmp/" + Repeat("a", 295)},
+    LongPathCase{"NetworkForm800", "\\\\srv\\/tmp/" + Repeat("a", 795), "srv", "/tmp/" + Repeat("a", 795)},
+    LongPathCase{"NetworkFormWithoutServer800", "\\\\" + Repeat("a", 800), "", Repeat("a", 800)},
+    LongPathCase{"BarePath300", "/" + Repeat("a", 299), "localhost", "/" + Repeat("a", 299)},
+    LongPathCase{"BarePath800", "/" + Repeat("a", 799), "localhost", "/" + Repeat("a", 799)},
+    // The colon searched for lies within the first 255 characters of the
+    // path, the path runs far beyond.
+    LongPathCase{"ColonAs255thCharacterLongPath", "srv:" + Repeat("a", 254) + ":" + Repeat("b", 500), "srv", Repeat("a", 254) + ":" + Repeat("b", 500)},
+    // The colon lies beyond the characters searched, so this is a bare
+    // path, taken whole.
+    LongPathCase{"ColonBeyond255IsALongBarePath", "srv:" + Repeat("a", 255) + "C:\\x", "localhost", "srv:" + Repeat("a", 255) + "C:\\x"},
+    // Characters beyond ASCII: two, three and four bytes each.
+    LongPathCase{"TwoByteCharacters800", "srv:C:" + Repeat("\u00E9", 798), "srv", "C:" + Repeat("\u00E9", 798)},
+    LongPathCase{"ThreeByteCharacters300", "\\\\srv\\C:\\" + Repeat("\u65E5", 297), "srv", "C:\\" + Repeat("\u65E5", 297)},
+    LongPathCase{"FourByteCharacters300", "/" + Repeat("\U0001F600", 299), "localhost", "/" + Repeat("\U0001F600", 299)}
 ), [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 

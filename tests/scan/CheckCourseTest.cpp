@@ -90,12 +90,13 @@ TEST(CheckCourse, KeyThatIsNoExactIntegerStopsTheRunAtItsTable)
         const char* name;
         std::string keyType;
         std::string message;
+        std::string value = "42";
     };
     const Case cases[] = {
         {"text", "VARCHAR(10)", "Cannot check table \"ODD\": its key column \"K\" is VARCHAR, not an exact integer."},
-        // Dialect 1 stores NUMERIC(15,0) as DOUBLE PRECISION.
-        {"dialect-1 NUMERIC(15,0)", "NUMERIC(15,0)",
-         "Cannot check table \"ODD\": its key column \"K\" is DOUBLE PRECISION, not an exact integer."},
+        // A dialect-1 DATE holds a time too.
+        {"date", "DATE", "Cannot check table \"ODD\": its key column \"K\" is TIMESTAMP, not an exact integer.",
+         "2024-01-02"},
         {"scaled", "NUMERIC(9,2)",
          "Cannot check table \"ODD\": its key column \"K\" is INTEGER with scale 2, not an exact integer."},
     };
@@ -105,7 +106,7 @@ TEST(CheckCourse, KeyThatIsNoExactIntegerStopsTheRunAtItsTable)
         db.Execute(
             WithListed({"CREATE TABLE A_LAG (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR A_GEN",
                         "INSERT INTO A_LAG VALUES (7)", "CREATE TABLE ODD (K " + c.keyType + " NOT NULL PRIMARY KEY)",
-                        "CREATE GENERATOR ODD_GEN", "INSERT INTO ODD VALUES ('42')",
+                        "CREATE GENERATOR ODD_GEN", "INSERT INTO ODD VALUES ('" + c.value + "')",
                         "CREATE TABLE Z_LAG (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR Z_GEN",
                         "INSERT INTO Z_LAG VALUES (9)", "INSERT INTO SYNCTABLEID VALUES ('A_LAG', 'A_GEN', 'Y')",
                         "INSERT INTO SYNCTABLEID VALUES ('ODD', 'ODD_GEN', 'Y')",

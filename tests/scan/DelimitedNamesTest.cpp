@@ -1,8 +1,9 @@
 // Objects with delimited names in a dialect-1 database, as a dialect-3 tool
 // or a database switched from dialect 3 leaves them: a table and a generator
-// in mixed case beside unrelated namesakes in capitals, a key column and a
-// table named by keywords. The scan names each object as the catalog stores
-// it, so it reads and moves the right ones.
+// in mixed case beside namesakes in capitals, a key column and a table named
+// by keywords. The scan names each table and key column as the catalog
+// stores it, so it reads the right ones, and a generator as the
+// application's unquoted SQL reaches it.
 
 #include <memory>
 #include <string>
@@ -26,8 +27,9 @@ namespace {
 
 constexpr unsigned kDialect3 = 3;
 
-// "Customer" lags (10 against 4); its namesakes CUSTOMER and CUSTGEN would
-// lag far more (900 against 1) and are listed nowhere. The key column
+// "Customer" (10) is listed with 'CustGen', which the application reaches
+// as CUSTGEN (1); "CustGen" (4) is no generator it uses. The namesake table
+// CUSTOMER (900) is listed nowhere. The key column
 // CURRENT_TRANSACTION holds 5, below the transaction numbers the context
 // variable of that name gives. "ORDER" is a reserved word.
 const std::vector<std::string> kDelimitedObjects = {
@@ -83,9 +85,10 @@ TEST(DelimitedNames, TheRightTablesAreListedAndTheRightGeneratorsAdjusted)
 {
     const auto db = DatabaseWith(kDelimitedObjects);
 
-    // Rows show the names normalised, in the catalog's order of table names.
+    // Rows name what was checked, in the catalog's order of table names: a
+    // table stored under a name other than its capitalised one as stored.
     const std::vector<Row> lagging = {
-        {"CUSTOMER", "CUSTGEN", "10", "4"}, {"ORDER", "ORDER_GEN", "7", "2"}, {"TXLOG", "TXLOG_GEN", "5", "3"}};
+        {"\"Customer\"", "CUSTGEN", "10", "1"}, {"ORDER", "ORDER_GEN", "7", "2"}, {"TXLOG", "TXLOG_GEN", "5", "3"}};
     struct Step {
         const char* name;
         bool adjust;
@@ -93,7 +96,7 @@ TEST(DelimitedNames, TheRightTablesAreListedAndTheRightGeneratorsAdjusted)
         int customer, order, txlog;
     };
     const Step steps[] = {
-        {"listing", false, lagging, 4, 2, 3},
+        {"listing", false, lagging, 1, 2, 3},
         {"adjusting", true, lagging, 10, 7, 5},
         {"after adjusting", false, {}, 10, 7, 5},
     };
@@ -102,10 +105,10 @@ TEST(DelimitedNames, TheRightTablesAreListedAndTheRightGeneratorsAdjusted)
         SCOPED_TRACE(step.name);
         scan.Run(step.adjust);
         EXPECT_EQ(scan.frontEnd.rows, step.rows);
-        EXPECT_EQ(Generator(*db, "\"CustGen\""), step.customer);
+        EXPECT_EQ(Generator(*db, "CUSTGEN"), step.customer);
         EXPECT_EQ(Generator(*db, "ORDER_GEN"), step.order);
         EXPECT_EQ(Generator(*db, "TXLOG_GEN"), step.txlog);
-        EXPECT_EQ(Generator(*db, "CUSTGEN"), 1) << "the namesake in capitals is untouched";
+        EXPECT_EQ(Generator(*db, "\"CustGen\""), 4) << "the exact name is not the one the application reaches";
         EXPECT_EQ(db->QueryInt("SELECT MAX(CUSTNO) FROM CUSTOMER"), 900);
 
         // The catalog query, the key types and generators, then all ten
@@ -114,7 +117,7 @@ TEST(DelimitedNames, TheRightTablesAreListedAndTheRightGeneratorsAdjusted)
         ASSERT_GE(scan.sent.size(), 3u);
         const std::string& read = scan.sent[2];
         EXPECT_THAT(read, ::testing::HasSubstr(R"((SELECT MAX("CustNo") FROM "Customer" WHERE "CustNo" > )"
-                                               R"(GEN_ID("CustGen", 0)), GEN_ID("CustGen", 0))"));
+                                               R"(GEN_ID("CUSTGEN", 0)), GEN_ID("CUSTGEN", 0))"));
         EXPECT_THAT(read, ::testing::HasSubstr(R"(MAX("CURRENT_TRANSACTION") FROM "TXLOG")"));
         EXPECT_THAT(read, ::testing::HasSubstr(R"(FROM "ORDER" WHERE)"));
         EXPECT_THAT(read, ::testing::HasSubstr(R"(GEN_ID("ORDER_GEN", 0))"));
@@ -122,8 +125,9 @@ TEST(DelimitedNames, TheRightTablesAreListedAndTheRightGeneratorsAdjusted)
     }
 }
 
-// A generator the product table names that is in the catalog neither under
-// that name nor in capitals stops the run at its table, naming it as given.
+// A generator the product table names that is in the catalog neither in
+// capitals nor under that name stops the run at its table, naming it as
+// given.
 TEST(DelimitedNames, AGeneratorInNeitherFormStopsTheRunAtItsTable)
 {
     const auto db =

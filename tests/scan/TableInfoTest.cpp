@@ -43,7 +43,7 @@ TEST(TableInfo, NormalisesEachNameAndKeepsTheConstructorsOrder)
 
 // A catalog row keeps its names as stored for the statements: case and
 // leading characters are part of a name, trailing blanks are CHAR padding.
-// The names shown are normalised as ever.
+// The descriptor's own names are normalised as ever.
 TEST(TableInfo, CatalogRowsKeepTheStoredNamesBesideTheNormalisedOnes)
 {
     const TBrenkaTableInfo row = TBrenkaTableInfo::FromCatalog("Customer   ", " CustNo", "CustGen \t ");
@@ -61,6 +61,27 @@ TEST(TableInfo, CatalogRowsKeepTheStoredNamesBesideTheNormalisedOnes)
     EXPECT_EQ(own.StoredFieldName(), "JEDETAILNO");
     EXPECT_EQ(own.GivenGeneratorName(), "JEDTLNO_GENERATOR");
     EXPECT_FALSE(own.MatchesGenerator());
+}
+
+// A row names an object as the descriptor would, unless the database
+// stores it under another name: then as stored, delimited.
+TEST(TableInfo, RowNamesShowWhatWasChecked)
+{
+    struct Case {
+        std::string stored, shown;
+    };
+    const Case cases[] = {
+        {"WIDGET", "WIDGET"},
+        {"CUST_GEN$1", "CUST_GEN$1"},
+        {"Widget", "\"Widget\""},
+        {"cust_gen", "\"cust_gen\""},
+        {" WIDGET", "\" WIDGET\""},
+        {"MY TABLE", "MY TABLE"},       // its own normalised form, if no plain identifier
+        {"K\xc3\xa4SE", "K\xc3\xa4SE"}, // non-ASCII letters are not upper-cased
+        {"Say \"hi\"", "\"Say \"\"hi\"\"\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RowName(c.stored), c.shown) << c.stored;
 }
 
 TEST(PlainIdentifier, AcceptsOnlyALetterThenLettersDigitsUnderscoreDollar)
