@@ -97,12 +97,13 @@ std::string RaiseStatement(const ReportRow& row)
     const std::string now = "GEN_ID(" + generator + ", 0)";
     // The highest key above the generator, through the key's index; with no
     // key above it, the generator itself (no step), except for an empty
-    // table, whose highest key counts as 0, as in the scan. The key is taken
-    // as a BIGINT, so that one stored as DOUBLE PRECISION (a dialect-1
-    // NUMERIC(15,0)) gives an exact 64-bit step as well.
-    return "SELECT GEN_ID(" + generator + ", MAXVALUE(0,\n" + "    COALESCE(CAST((SELECT MAX(" + keyColumn + ") FROM " +
-           table + " WHERE " + keyColumn + " > " + now + ") AS BIGINT),\n" + "             IIF(EXISTS(SELECT 1 FROM " +
-           table + "), " + now + ", 0))\n" + "    - " + now + ")) AS " + generator + "\nFROM RDB$DATABASE;\n";
+    // table, whose highest key counts as 0, as in the scan. A key stored as
+    // DOUBLE PRECISION (a dialect-1 NUMERIC(15,0)) makes the step a double,
+    // exact within the 2^53 the scan allows, and GEN_ID takes it as it is: a
+    // dialect-1 database refuses a CAST to BIGINT, even in dialect 3.
+    return "SELECT GEN_ID(" + generator + ", MAXVALUE(0,\n" + "    COALESCE((SELECT MAX(" + keyColumn + ") FROM " +
+           table + " WHERE " + keyColumn + " > " + now + "),\n" + "             IIF(EXISTS(SELECT 1 FROM " + table +
+           "), " + now + ", 0))\n" + "    - " + now + ")) AS " + generator + "\nFROM RDB$DATABASE;\n";
 }
 
 std::unique_ptr<RowPrinter> MakeSqlScriptPrinter(const PrinterSettings& settings, std::ostream& out)

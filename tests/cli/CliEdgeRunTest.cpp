@@ -54,8 +54,8 @@ std::string GeneratorValues(const TempDatabase& db)
 // may look into each.
 std::string DeepFolder(std::string folder, std::size_t length)
 {
-    while (folder.size() < length) {
-        folder += "/" + std::string(std::min<std::size_t>(200, length - folder.size()), 'd');
+    while (folder.size() + 1 < length) {
+        folder += "/" + std::string(std::min<std::size_t>(200, length - folder.size() - 1), 'd');
         fs::create_directory(folder);
         fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                     fs::perms::others_read | fs::perms::others_exec);

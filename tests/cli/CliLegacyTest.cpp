@@ -103,7 +103,7 @@ TEST(CliLegacy, RowsNameWhatWasCheckedInEveryFormat)
     }
     const ProcessResult script = RunProcess(kCli, {"--format", "sql", db.Path()}, WithCredentials());
     EXPECT_NE(script.out.find("\n-- \"Widget\" (\"Id\"), generator WIDGET_GEN: lagging, highest key 5, generator "
-                              "at 0.\nSELECT GEN_ID(\"WIDGET_GEN\", MAXVALUE(0,\n    COALESCE(CAST((SELECT "
+                              "at 0.\nSELECT GEN_ID(\"WIDGET_GEN\", MAXVALUE(0,\n    COALESCE((SELECT "
                               "MAX(\"Id\") FROM \"Widget\" WHERE"),
               std::string::npos)
         << script.out;

@@ -223,7 +223,7 @@ TEST(CliOperations, TheScriptNamesTheObjectsAsTheDatabaseStoresThem)
 
     const ProcessResult made = RunProcess(kCli, {"--format", "sql", db.Path()}, WithCredentials());
     ASSERT_EQ(made.status, 1) << made.err;
-    EXPECT_NE(made.out.find("\n-- \"Customer\" (\"CURRENT_TRANSACTION\"), generator \"CustGen\": lagging, "
+    EXPECT_NE(made.out.find("\n-- \"Customer\" (CURRENT_TRANSACTION), generator \"CustGen\": lagging, "
                             "highest key 10, generator at 4.\n"),
               std::string::npos)
         << made.out;

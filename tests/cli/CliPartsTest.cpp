@@ -298,8 +298,7 @@ TEST(RowPrinter, JsonHasOneDocumentForNoDatabaseAndEscapesText)
 TEST(SqlScript, RaisesOnlyWhatStillLagsAndRefusesOtherNames)
 {
     // The objects are named as the database stores them, each after its
-    // normalised name passed the identifier check; a key stored as a double
-    // is taken as a BIGINT.
+    // normalised name passed the identifier check.
     auto row = [](std::vector<std::string> shown, std::vector<std::string> stored) {
         ReportRow r;
         r.table = shown[0], r.keyColumn = shown[1], r.generator = shown[2];
@@ -308,8 +307,8 @@ TEST(SqlScript, RaisesOnlyWhatStillLagsAndRefusesOtherNames)
     };
     EXPECT_EQ(RaiseStatement(row({"CUST", "CUSTNO", "CUST_GEN"}, {"Cust", "CURRENT_TRANSACTION", "CustGen"})),
               "SELECT GEN_ID(\"CustGen\", MAXVALUE(0,\n"
-              "    COALESCE(CAST((SELECT MAX(\"CURRENT_TRANSACTION\") FROM \"Cust\" WHERE \"CURRENT_TRANSACTION\" > "
-              "GEN_ID(\"CustGen\", 0)) AS BIGINT),\n"
+              "    COALESCE((SELECT MAX(\"CURRENT_TRANSACTION\") FROM \"Cust\" WHERE \"CURRENT_TRANSACTION\" > "
+              "GEN_ID(\"CustGen\", 0)),\n"
               "             IIF(EXISTS(SELECT 1 FROM \"Cust\"), GEN_ID(\"CustGen\", 0), 0))\n"
               "    - GEN_ID(\"CustGen\", 0))) AS \"CustGen\"\nFROM RDB$DATABASE;\n");
     for (const auto& names : std::vector<std::vector<std::string>>{
