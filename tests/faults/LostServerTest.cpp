@@ -6,6 +6,7 @@
 
 #include "FaultSupport.h"
 #include "LostRun.h"
+#include "scan/NameText.h"
 
 namespace brenka::test {
 namespace {
@@ -66,10 +67,12 @@ TEST_F(LostServer, ServerFallsSilentMidScan)
 
     // The silent database's rows up to the silence, then every row of the
     // healthy one, and each generator set only after its row was written.
+    // The tsv column shows the location with its backslashes doubled.
+    const std::string silentColumn = ShownColumnText(silent);
     std::vector<std::string> silentRows, healthyRows;
     for (const std::string& line : OutputRows(run.out)) {
-        if (line.rfind(silent + "\t", 0) == 0)
-            silentRows.push_back(line.substr(silent.size() + 1));
+        if (line.rfind(silentColumn + "\t", 0) == 0)
+            silentRows.push_back(line.substr(silentColumn.size() + 1));
         else if (line.rfind(healthy.Path() + "\t", 0) == 0)
             healthyRows.push_back(line.substr(healthy.Path().size() + 1));
         else
