@@ -1,6 +1,7 @@
 // The one escape for everything shown: names, locations and messages, in
 // the window, on the terminal and in every output format.
 
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -59,6 +60,11 @@ const EscapeCase kCases[] = {
     {"the escape's own text", "A\\x1B", "A\\x1B", "A\\x1B", "A\\\\x1B"},
 };
 // clang-format on
+
+void PrintTo(const EscapeCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class Escape : public ::testing::TestWithParam<EscapeCase> {};
 
