@@ -95,7 +95,6 @@ bool WaitHeld(const TcpRelay& relay)
     return held;
 }
 
-
 QList<QStringList> Rows(const QWidget& window)
 {
     const auto& list = Control<QTableWidget>(window, "lvData");
