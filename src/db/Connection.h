@@ -41,9 +41,9 @@ public:
 
     // Asks the server to cancel the call in flight (fb_cancel_raise): that
     // call, in another thread, fails with the server's own error and the
-    // connection stays usable. Only a server that still answers hears it; a
-    // request sent while no call is in flight cancels the next one. Safe to
-    // call from another thread; does nothing when closed.
+    // connection stays usable. Only a server that still answers hears it;
+    // with no call in flight it raises the server's "nothing to cancel".
+    // Safe to call from another thread; does nothing when closed.
     void CancelOperation();
 
 private:
