@@ -190,9 +190,8 @@ TEST(SilentServerWindow, AnswersPingAndEndsWithinASecondOfClose)
 
     const Credentials credentials = ServerCredentials();
     BoundedRunOptions options;
-    options.env = {{"DISPLAY", display->Name()},        {"QT_QPA_PLATFORM", "xcb"},
-                   {"ISC_USER", credentials.user},      {"ISC_PASSWORD", credentials.password},
-                   {"PATH", "/usr/bin:/bin"},           {"HOME", "/tmp"}};
+    options.env = {{"DISPLAY", display->Name()},           {"QT_QPA_PLATFORM", "xcb"}, {"ISC_USER", credentials.user},
+                   {"ISC_PASSWORD", credentials.password}, {"PATH", "/usr/bin:/bin"},  {"HOME", "/tmp"}};
     options.bound = std::chrono::seconds(90);
     DatabaseState held;
     std::optional<double> pingSeconds, closeSeconds;
@@ -208,7 +207,8 @@ TEST(SilentServerWindow, AnswersPingAndEndsWithinASecondOfClose)
         manager.RequestClose(*window);
         closeSeconds = WaitEnded(pid, closing, std::chrono::seconds(10));
     };
-    const BoundedResult run = RunBounded(kWindowHost, {LocationThroughPort(relay.Port(), db.Path()), "adjust"}, options);
+    const BoundedResult run =
+        RunBounded(kWindowHost, {LocationThroughPort(relay.Port(), db.Path()), "adjust"}, options);
 
     ASSERT_FALSE(run.hung) << "still running after " << run.seconds << " s";
     EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << ": " << run.err;
