@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "cli/Headroom.h"
-#include "cli/Watchdog.h"
+#include "scan/Watchdog.h"
 
 namespace brenka::cli {
 

@@ -12,9 +12,11 @@
 #include "cli/SecretText.h"
 #include "scan/ScanFrontEnd.h"
 
-namespace brenka::cli {
-
+namespace brenka {
 class Watchdog;
+}
+
+namespace brenka::cli {
 
 struct CliSettings {
     std::string userName;

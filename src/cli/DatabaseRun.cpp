@@ -3,11 +3,11 @@
 #include <exception>
 
 #include "cli/OutputFile.h"
-#include "cli/Watchdog.h"
 #include "db/Connection.h"
 #include "db/Transaction.h"
 #include "scan/ErrorText.h"
 #include "scan/Scanner.h"
+#include "scan/Watchdog.h"
 
 namespace brenka::cli {
 

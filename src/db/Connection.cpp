@@ -109,4 +109,11 @@ void Connection::Cancel()
         fb::Checked([&](fb::Status* s) { impl_->attachment->cancelOperation(s, fb_cancel_abort); });
 }
 
+void Connection::CancelOperation()
+{
+    const std::lock_guard lock(impl_->mutex);
+    if (impl_->attachment)
+        fb::Checked([&](fb::Status* s) { impl_->attachment->cancelOperation(s, fb_cancel_raise); });
+}
+
 } // namespace brenka

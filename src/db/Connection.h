@@ -39,6 +39,13 @@ public:
     // when closed.
     void Cancel();
 
+    // Asks the server to cancel the call in flight (fb_cancel_raise): that
+    // call, in another thread, fails with the server's own error and the
+    // connection stays usable. Only a server that still answers hears it;
+    // with no call in flight it raises the server's "nothing to cancel".
+    // Safe to call from another thread; does nothing when closed.
+    void CancelOperation();
+
 private:
     struct Impl;
     friend struct ConnectionAccess;

@@ -8,10 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "gui/BusyCursor.h"
 #include "gui/ErrorDisplay.h"
 #include "scan/NameText.h"
 #include "scan/Scanner.h"
@@ -90,9 +90,20 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), ReadWriteTransaction(FDCo
     FDConnection.Params = {"SQLDialect=1", "RoleName=KELDA_USER", "DriverID=IB"};
 
     connect(Button2, &QPushButton::clicked, this, [this] { RunShowingErrors(this, [this] { Button1Click(); }); });
+    connect(CheckBox1, &QCheckBox::toggled, this, [this](bool checked) {
+        if (scan_)
+            scan_->SetAdjust(checked);
+    });
+    // Wherever the focus is in the window; with no scan running it does
+    // nothing, as before.
+    auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(stop, &QShortcut::activated, this, &TfrmMain::StopScan);
 }
 
-TfrmMain::~TfrmMain() = default;
+TfrmMain::~TfrmMain()
+{
+    scan_.reset();
+}
 
 void TfrmMain::CreateSettingsPanel()
 {
@@ -176,8 +187,29 @@ void TfrmMain::SetTabOrder()
 
 void TfrmMain::Button1Click()
 {
-    BusyCursor busy;
-    TScanner(*this, FDConnection, ReadWriteTransaction).Run();
+    if (scan_)
+        return;
+    // The steps before the connection is touched take no time: a run that
+    // stops there shows its error as the click's own.
+    ClearResults();
+    TScanner(*this, FDConnection, ReadWriteTransaction).ValidateSettings();
+    scan_ = std::make_unique<WindowScan>(*this, *this, FDConnection, ReadWriteTransaction, CheckBox1->isChecked(),
+                                         [this](const std::exception_ptr& error) { ScanEnded(error); });
+    busy_.emplace();
+}
+
+void TfrmMain::StopScan()
+{
+    if (scan_)
+        scan_->Stop();
+}
+
+void TfrmMain::ScanEnded(const std::exception_ptr& error)
+{
+    scan_.reset();
+    busy_.reset();
+    if (error)
+        ShowError(this, error);
 }
 
 std::string TfrmMain::DatabaseLocation() const
@@ -190,7 +222,11 @@ std::string TfrmMain::UserName() const
 }
 std::string TfrmMain::Password() const
 {
-    return edtPassword->text().toStdString();
+    QByteArray utf8 = edtPassword->text().toUtf8();
+    std::string password(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    // The copy on the way leaves nothing behind.
+    utf8.fill('\0');
+    return password;
 }
 std::string TfrmMain::PathCaption() const
 {

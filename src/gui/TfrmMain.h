@@ -1,14 +1,20 @@
 #pragma once
 // The program's one window: the three connection settings, the adjust
 // choice, the Run Scan button and the list of lagging generators. It is the
-// scan's front end and owns the connection and transaction the scan uses.
+// scan's front end and owns the connection and transaction the scan uses;
+// the scan itself runs on a thread of its own (WindowScan), one at a time.
 
+#include <exception>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include <QWidget>
 
 #include "db/Connection.h"
 #include "db/Transaction.h"
+#include "gui/BusyCursor.h"
+#include "gui/WindowScan.h"
 #include "scan/ScanFrontEnd.h"
 
 class QCheckBox;
@@ -24,11 +30,22 @@ class TfrmMain : public QWidget, public IScanFrontEnd {
 
 public:
     explicit TfrmMain(QWidget* parent = nullptr);
+    // Stops a scan still running and waits for it to end.
     ~TfrmMain() override;
 
     // The Run Scan operation, started by a click on Button2, which hands an
-    // error that leaves it to the application's error display.
+    // error that leaves it to the application's error display. It clears
+    // the list and checks the settings at once, then starts the scan and
+    // returns; the scan's own error is shown when it ends. Does nothing
+    // while a scan runs.
     void Button1Click();
+
+    // Whether a scan started by Button1Click has yet to end.
+    bool ScanRunning() const { return scan_ != nullptr; }
+
+    // Stops a running scan (the Escape key); its end shows that it was
+    // stopped. Does nothing when no scan runs.
+    void StopScan();
 
     std::string DatabaseLocation() const override;
     std::string UserName() const override;
@@ -45,6 +62,7 @@ private:
     void CreateSettingsPanel();
     void CreateResultPanel();
     void SetTabOrder();
+    void ScanEnded(const std::exception_ptr& error);
 
     QWidget* Panel1 = nullptr;
     QLabel* lblPassword = nullptr;
@@ -58,9 +76,13 @@ private:
     QWidget* Panel3 = nullptr;
     QPushButton* Button2 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
-    // Declared in this order: the transaction refers to the connection.
+    // Declared in this order: the transaction refers to the connection, and
+    // the scan to both.
     Connection FDConnection;
     Transaction ReadWriteTransaction;
+    std::unique_ptr<WindowScan> scan_;
+    // Up from a scan's start to its end.
+    std::optional<BusyCursor> busy_;
 };
 
 } // namespace brenka::gui

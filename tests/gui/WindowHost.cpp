@@ -1,0 +1,52 @@
+// The window program started as brenka starts it, with the settings typed
+// in and Run Scan clicked as soon as the window shows: for tests that drive
+// the program from outside, as a window manager does.
+//
+// Usage: gui_window_host LOCATION [adjust]
+// The user name and the password come from ISC_USER and ISC_PASSWORD.
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include "WindowTestSupport.h"
+#include "gui/ApplicationSetup.h"
+#include "gui/ModuleLifetime.h"
+#include "gui/TfrmMain.h"
+
+namespace {
+
+QString Environment(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? QString::fromUtf8(value) : QString();
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    using namespace brenka::gui;
+    using brenka::test::Control;
+
+    // The order of brenka's own entry.
+    const ModuleLifetime modules(ProgramModules());
+    QApplication application(argc, argv);
+    InitializeApplication(application);
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() < 2)
+        return EXIT_FAILURE;
+    TfrmMain frmMain;
+    frmMain.show();
+
+    Control<QLineEdit>(frmMain, "edtPath").setText(arguments.at(1));
+    Control<QLineEdit>(frmMain, "edtUserName").setText(Environment("ISC_USER"));
+    Control<QLineEdit>(frmMain, "edtPassword").setText(Environment("ISC_PASSWORD"));
+    Control<QCheckBox>(frmMain, "CheckBox1").setChecked(arguments.size() > 2 && arguments.at(2) == "adjust");
+    QTimer::singleShot(0, &frmMain, [&frmMain] { Control<QPushButton>(frmMain, "Button2").click(); });
+    return application.exec();
+}
