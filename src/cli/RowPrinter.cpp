@@ -129,8 +129,9 @@ std::string JsonNumber(const std::optional<std::int64_t>& value)
 }
 
 // An array with one object per database:
-// {"database", "rows": [...], "complete", "error"}. The rows come before how
-// the scan ended, so that each is written as it is found.
+// {"database", "rows": [...], "complete", "error"}, and "same_as" for a
+// database not scanned because it is one given before it. The rows come
+// before how the scan ended, so that each is written as it is found.
 class JsonPrinter : public RowPrinter {
 public:
     JsonPrinter(const PrinterSettings& settings, std::ostream& out) : databases_(settings.databases), out_(out) {}
@@ -152,6 +153,8 @@ public:
             out_ << ", \"reason\": " << JsonString(row.reason);
         if (row.genAfter)
             out_ << ", \"after\": " << *row.genAfter;
+        else if (row.status == kUnconfirmed)
+            out_ << ", \"after\": null";
         out_ << ", \"room\": " << JsonNumber(row.room) << '}' << std::flush;
     }
 
@@ -159,7 +162,10 @@ public:
     {
         Open(database);
         out_ << (rows_ ? "\n  ]" : "]") << ", \"complete\": " << (end.complete ? "true" : "false")
-             << ", \"error\": " << (end.error ? JsonString(*end.error) : "null") << '}' << std::flush;
+             << ", \"error\": " << (end.error ? JsonString(*end.error) : "null");
+        if (end.sameAs)
+            out_ << ", \"same_as\": " << JsonString(*end.sameAs);
+        out_ << '}' << std::flush;
         open_ = false;
     }
 
