@@ -133,6 +133,7 @@ void OutputOrder::EndTheRest(const DatabaseEnd& end)
         if (std::optional<ReportRow>& row = openRows_[database]) {
             row->status = kUnconfirmed;
             row->reason = kUnconfirmedReason;
+            row->genAfter.reset();
             kept_[database].push_back({[this, database, tail = *row] { printer_.RowTail(database, tail); }});
             row.reset();
         }
