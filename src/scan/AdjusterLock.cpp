@@ -100,26 +100,46 @@ std::string AdjusterLock::LockFilePath(const std::string& identity)
     return LockFolder() + name;
 }
 
-AdjusterLock::AdjusterLock(const std::string& identity, const KeepWaiting& keepWaiting)
+namespace {
+
+// Whether fd is still the file that path names: a holder that finished
+// removes it, and a run that waited on that file then takes the one made
+// after it instead.
+bool StillNamed(int fd, const std::string& path)
 {
-    const std::string path = LockFilePath(identity);
+    struct stat held {
+    }, named{};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+} // namespace
+
+AdjusterLock::AdjusterLock(const std::string& identity, const KeepWaiting& keepWaiting) : path_(LockFilePath(identity))
+{
     // Closed on every way out but success, also when keepWaiting raises.
     struct Descriptor {
-        int fd;
+        int fd = -1;
         ~Descriptor()
         {
             if (fd >= 0)
                 ::close(fd);
         }
-    } file{OpenLockFile(path)};
+    } file;
     for (;;) {
-        if (::flock(file.fd, LOCK_EX | LOCK_NB) == 0)
-            break;
+        if (file.fd < 0)
+            file.fd = OpenLockFile(path_);
+        if (::flock(file.fd, LOCK_EX | LOCK_NB) == 0) {
+            if (StillNamed(file.fd, path_))
+                break;
+            ::close(std::exchange(file.fd, -1));
+            continue;
+        }
         const int error = errno;
         if (error == EINTR)
             continue;
         if (error != EWOULDBLOCK)
-            throw Exception(SystemError("Cannot lock", path, error));
+            throw Exception(SystemError("Cannot lock", path_, error));
         if (!keepWaiting || !keepWaiting())
             throw DatabaseBusy();
         std::this_thread::sleep_for(kPoll);
@@ -129,6 +149,10 @@ AdjusterLock::AdjusterLock(const std::string& identity, const KeepWaiting& keepW
 
 AdjusterLock::~AdjusterLock()
 {
+    // Removed while still held, so that no file is left behind; a run
+    // waiting on it finds it gone and makes a new one. In a shared folder
+    // only its maker may remove it: another user's stays, empty.
+    ::unlink(path_.c_str());
     // Closing the last descriptor of the file lets go of the lock.
     ::close(fd_);
 }

@@ -2,7 +2,8 @@
 // One adjusting run at a time per database on this machine: an advisory lock
 // (flock) on a file named after the database's identity, in the system's
 // folder for lock files. The kernel lets go of it when the process that holds
-// it ends, however it ends. Runs that only report never take it.
+// it ends, however it ends; a holder that ends in order removes the file.
+// Runs that only report never take it.
 
 #include <functional>
 #include <string>
@@ -26,7 +27,7 @@ public:
     // it, asks keepWaiting every 100 ms and raises DatabaseBusy once it says
     // no. Raises Exception when the lock file cannot be opened.
     AdjusterLock(const std::string& identity, const KeepWaiting& keepWaiting);
-    // Lets go of the lock.
+    // Removes the lock file and lets go of the lock.
     ~AdjusterLock();
     AdjusterLock(const AdjusterLock&) = delete;
     AdjusterLock& operator=(const AdjusterLock&) = delete;
@@ -35,6 +36,7 @@ public:
     static std::string LockFilePath(const std::string& identity);
 
 private:
+    std::string path_;
     int fd_ = -1;
 };
 

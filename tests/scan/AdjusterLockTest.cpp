@@ -63,6 +63,8 @@ TEST(AdjusterLock, OneHolderAtATime)
     }));
     release.join();
     EXPECT_TRUE(waiting);
+    // Each holder removes the file when it lets go: nothing is left behind.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(AdjusterLock::LockFilePath(identity.text))));
 }
 
 // The kernel lets go of the lock of a process that dies, however it dies.
@@ -112,7 +114,7 @@ TEST(AdjusterLock, TakesOnlyARegularFileOfItsOwnName)
 
     // The file it makes may be opened by every user, for the runs of
     // another user to take turns with this one's.
-    EXPECT_NO_THROW(AdjusterLock(identity.text, AdjusterLock::KeepWaiting()));
+    const AdjusterLock held(identity.text, AdjusterLock::KeepWaiting());
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }
