@@ -1,7 +1,5 @@
 // brenka-cli: the scan run from a terminal, for scripts, cron and monitoring.
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -11,7 +9,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/prctl.h>
@@ -155,6 +152,10 @@ int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output)
     const SecretText password = Password(settings.userName, text);
     settings.password = &password;
 
+    // Made before the interruption, whose thread may reach it until the end.
+    std::optional<SameDatabases> same;
+    if (options.databases.size() > 1)
+        same.emplace(options.databases.size());
     // After the prompt, which restores the terminal on a signal of its own,
     // and before the client library starts a thread that could take one.
     Interruption interruption;
@@ -167,9 +168,6 @@ int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output)
     printing.startTime = StartTime();
     const auto printer = MakeRowPrinter(printing, output.Stream());
     OutputOrder order(*printer, std::cerr, ::isatty(STDERR_FILENO) ? &std::cerr : nullptr, options.databases);
-    std::optional<SameDatabases> same;
-    if (options.databases.size() > 1)
-        same.emplace(options.databases.size());
     RunShared shared{settings, options.databases, order, std::nullopt, same ? &*same : nullptr, &interruption};
     if (options.timeoutSeconds)
         shared.timeout = std::chrono::seconds(*options.timeoutSeconds);
