@@ -5,6 +5,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <thread>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "db/Connection.h"
+#include "scan/AdjusterLock.h"
+#include "scan/DatabaseIdentity.h"
 #include "support/BoundedRun.h"
 #include "support/ProductSchema.h"
 #include "FaultSupport.h"
@@ -104,6 +107,16 @@ protected:
         ResetGenerators(db_);
         attachAnswers_ = AnswersToAttach();
         ASSERT_LT(attachAnswers_, answers_);
+    }
+
+    // A run ended at once (a second signal, or a connection that could not
+    // be broken off) leaves its lock file behind; the kernel let go of it.
+    void TearDown() override
+    {
+        Connection connection;
+        db_.Open(connection);
+        std::error_code ignored;
+        std::filesystem::remove(AdjusterLock::LockFilePath(ReadDatabaseIdentity(connection)), ignored);
     }
 
     // The answers an attach takes. A server silent within the attach holds
