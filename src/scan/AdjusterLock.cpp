@@ -90,6 +90,17 @@ int OpenLockFile(const std::string& path)
     throw Exception("Cannot open the lock file " + path + ": it keeps disappearing.");
 }
 
+// Whether fd is still the file that path names: a holder that finished
+// removes it, and a run that waited on that file then takes the one made
+// after it instead.
+bool StillNamed(int fd, const std::string& path)
+{
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
 } // namespace
 
 std::string AdjusterLock::LockFilePath(const std::string& identity)
@@ -99,21 +110,6 @@ std::string AdjusterLock::LockFilePath(const std::string& identity)
                   static_cast<unsigned long long>(NameHash(identity)));
     return LockFolder() + name;
 }
-
-namespace {
-
-// Whether fd is still the file that path names: a holder that finished
-// removes it, and a run that waited on that file then takes the one made
-// after it instead.
-bool StillNamed(int fd, const std::string& path)
-{
-    struct stat held {
-    }, named{};
-    return ::fstat(fd, &held) == 0 && ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
-}
-
-} // namespace
 
 AdjusterLock::AdjusterLock(const std::string& identity, const KeepWaiting& keepWaiting) : path_(LockFilePath(identity))
 {

@@ -123,7 +123,7 @@ std::string CopyOf(const TempDatabase& db, const std::string& name)
     return copy.string();
 }
 
-// The issue's own case: with the generators at 0 and keys above 10^9, each
+// With the generators at 0 and keys above 10^9, each
 // name of one database scanned on its own would raise every generator twice,
 // past the 32-bit key's range. Scanned once, by its first mention, whatever
 // the jobs; a copy of the file is another database and is scanned too.
