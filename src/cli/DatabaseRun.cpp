@@ -47,8 +47,8 @@ DatabaseRunResult RunDatabase(const RunShared& shared, const std::string& locati
     DatabaseEnd end;
     std::optional<std::string> shownError;
     try {
-        // The watchdog goes before the connection it watches, and the
-        // listing for interruption after it.
+        // The listing for interruption and the watchdog end before the
+        // connection they reach.
         Connection connection;
         Transaction transaction(connection);
         const CancelOnInterrupt cancelOnInterrupt(shared.interruption, connection);
