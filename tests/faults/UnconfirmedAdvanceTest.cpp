@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <regex>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -57,9 +56,16 @@ std::map<std::string, std::string> Statuses(const std::string& json)
 {
     std::map<std::string, std::string> statuses;
     for (const Lagging& t : kLagging) {
-        const std::regex row("\\{\"table\": \"" + std::string(t.table) + "\"[^}]*\"status\": \"([a-z]+)\"");
-        std::smatch match;
-        statuses[t.table] = std::regex_search(json, match, row) ? match[1].str() : "";
+        std::string& status = statuses[t.table];
+        const std::size_t row = json.find("{\"table\": \"" + std::string(t.table) + "\"");
+        if (row == std::string::npos)
+            continue;
+        const std::string key = "\"status\": \"";
+        const std::size_t at = json.find(key, row);
+        if (at == std::string::npos || at > json.find('}', row))
+            continue;
+        const std::size_t begin = at + key.size();
+        status = json.substr(begin, json.find('"', begin) - begin);
     }
     return statuses;
 }
