@@ -201,6 +201,61 @@ TEST(CheckCourse, AdvanceTakesItsStepWhenItRuns)
     }
 }
 
+// A failed advance is told apart by how it failed: one the server refused
+// has not run, and its table is told nothing more (a front end keeps its row
+// as lagging); one whose connection was broken off may have run, and its
+// table is told as unconfirmed.
+TEST(CheckCourse, AFailedAdvanceIsUnconfirmedOnlyWhenItsAnswerWasLost)
+{
+    // Dialect 3, to set a generator past 32 bits.
+    TempDatabase db(3);
+    db.Execute(
+        WithListed({"CREATE TABLE BUSY (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR BUSY_GEN",
+                    "INSERT INTO BUSY VALUES (50)", "INSERT INTO SYNCTABLEID VALUES ('BUSY', 'BUSY_GEN', 'Y')"}));
+    struct Recorder : TestFrontEnd {
+        std::vector<TableOutcome::Status> busy;
+        void TableResult(const TableOutcome& outcome) override
+        {
+            if (outcome.tableName == "BUSY")
+                busy.push_back(outcome.status);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Connection&)> meanwhile;
+        std::vector<TableOutcome::Status> told;
+        std::int64_t after;
+    };
+    const Case cases[] = {
+        // 50 less this is past 64 bits: the server refuses the step.
+        {"refused by the server",
+         [&](Connection&) { db.Execute({"SET GENERATOR BUSY_GEN TO -9223372036854775800"}); },
+         {},
+         -9223372036854775800},
+        {"broken off from this side", [](Connection& c) { c.Cancel(); }, {TableOutcome::Status::Unconfirmed}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.Execute({"SET GENERATOR BUSY_GEN TO 10"});
+        Recorder frontEnd;
+        frontEnd.location = db.Path();
+        frontEnd.userName = ServerCredentials().user;
+        frontEnd.password = ServerCredentials().password;
+        frontEnd.adjust = true;
+        Connection connection;
+        Transaction transaction(connection);
+        TScanner scanner(frontEnd, connection, transaction);
+        scanner.OnStatement = [&](const std::string& sql) {
+            if (sql.starts_with("SELECT GEN_ID(\"BUSY_GEN\", MAXVALUE("))
+                c.meanwhile(connection);
+        };
+        EXPECT_THROW(scanner.Run(), InterBaseError);
+        EXPECT_EQ(frontEnd.rows, (std::vector<Row>{{"BUSY", "BUSY_GEN", "50", "10"}}));
+        EXPECT_EQ(frontEnd.busy, c.told);
+        EXPECT_EQ(Generator(db, "BUSY_GEN"), c.after);
+    }
+}
+
 // A user whose rights come only through the role KELDA_USER scans and
 // adjusts; without the right to one generator, the run stops there with the
 // server's error naming it, the rows before it kept.
