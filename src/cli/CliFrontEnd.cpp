@@ -3,6 +3,9 @@
 #include <utility>
 
 #include "cli/Headroom.h"
+#include "cli/Interruption.h"
+#include "cli/SameDatabases.h"
+#include "scan/NameText.h"
 #include "scan/Watchdog.h"
 
 namespace brenka::cli {
@@ -16,6 +19,8 @@ const char* StatusName(TableOutcome::Status status)
         return "lagging";
     case TableOutcome::Status::Set:
         return "set";
+    case TableOutcome::Status::Unconfirmed:
+        return kUnconfirmed;
     case TableOutcome::Status::Ok:
         break;
     }
@@ -24,11 +29,25 @@ const char* StatusName(TableOutcome::Status status)
 
 } // namespace
 
-CliFrontEnd::CliFrontEnd(const CliSettings& settings, std::string location, std::string shownLocation,
-                         OutputOrder& output, std::size_t index, Watchdog* watchdog)
-    : settings_(settings), location_(std::move(location)), shownLocation_(std::move(shownLocation)), output_(output),
-      index_(index), watchdog_(watchdog)
+CliFrontEnd::CliFrontEnd(const RunShared& shared, std::string location, std::string shownLocation, std::size_t index,
+                         Watchdog* watchdog)
+    : shared_(shared), settings_(shared.settings), location_(std::move(location)),
+      shownLocation_(std::move(shownLocation)), output_(shared.output), index_(index), watchdog_(watchdog)
 {
+}
+
+void CliFrontEnd::DatabaseIdentified(const std::string& identity)
+{
+    // Waiting for the databases before this one is no time of its own.
+    const WatchdogPause pause(watchdog_);
+    shared_.sameDatabases->Identify(index_, identity);
+}
+
+bool CliFrontEnd::KeepWaitingForDatabase()
+{
+    if (shared_.interruption && shared_.interruption->Interrupted())
+        throw RunInterrupted();
+    return !(watchdog_ && watchdog_->Fired());
 }
 
 void CliFrontEnd::AddResultRow(const std::string& tableName, const std::string& generatorName,
@@ -40,6 +59,9 @@ void CliFrontEnd::AddResultRow(const std::string& tableName, const std::string& 
         const WatchdogPause pause(watchdog_);
         output_.WaitForTurn(index_);
     }
+    // Nothing new is begun once the run is interrupted.
+    if (shared_.interruption && shared_.interruption->Interrupted())
+        throw RunInterrupted();
     ReportRow row;
     row.table = tableName;
     row.generator = generatorName;
@@ -73,9 +95,15 @@ void CliFrontEnd::TableResult(const TableOutcome& outcome)
         row.status = StatusName(outcome.status);
         if (outcome.status == TableOutcome::Status::Set)
             row.genAfter = outcome.genAfter;
+        if (outcome.status == TableOutcome::Status::Unconfirmed)
+            row.reason = kUnconfirmedReason;
         row.room = room;
         output_.RowTail(index_, row);
     }
+    if (outcome.status == TableOutcome::Status::Unconfirmed)
+        output_.Note(index_, "Warning: " + ShownName(shownLocation_) + ": table " + ShownName(outcome.tableName) +
+                                 ", generator " + ShownName(outcome.generatorName) + ": " + kUnconfirmedReason +
+                                 "; run again to confirm it.");
     if (room && PastHeadroom(outcome.keyTypeMax, *room, settings_.headroomPercent))
         output_.Note(index_, HeadroomWarning(shownLocation_, outcome.tableName, outcome.generatorName,
                                              outcome.keyTypeMax, *room));

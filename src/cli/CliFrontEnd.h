@@ -3,9 +3,11 @@
 // the command line and the environment, rows and warnings to the run's
 // output in the order of the databases, progress when stderr is a terminal.
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/OutputOrder.h"
 #include "cli/RowPrinter.h"
@@ -18,6 +20,9 @@ class Watchdog;
 
 namespace brenka::cli {
 
+class Interruption;
+class SameDatabases;
+
 struct CliSettings {
     std::string userName;
     const SecretText* password = nullptr;
@@ -27,13 +32,28 @@ struct CliSettings {
     double headroomPercent = 90;
 };
 
+// What the databases of one run share.
+struct RunShared {
+    const CliSettings& settings;
+    // The databases as given, in order.
+    const std::vector<std::string>& databases;
+    OutputOrder& output;
+    // The bound on each database's scan, when one is given.
+    std::optional<std::chrono::seconds> timeout;
+    // With more than one database: which of them are one and the same.
+    SameDatabases* sameDatabases = nullptr;
+    // SIGINT and SIGTERM, when they are watched.
+    Interruption* interruption = nullptr;
+};
+
 class CliFrontEnd : public IScanFrontEnd {
 public:
     // `location` is the one to connect to; `shownLocation` names the
     // database in warnings, as it was given. The watchdog, when there is
-    // one, is paused while the front end waits for its turn on the output.
-    CliFrontEnd(const CliSettings& settings, std::string location, std::string shownLocation, OutputOrder& output,
-                std::size_t index, Watchdog* watchdog);
+    // one, is paused while the front end waits for its turn on the output
+    // or for the databases given before it to be identified.
+    CliFrontEnd(const RunShared& shared, std::string location, std::string shownLocation, std::size_t index,
+                Watchdog* watchdog);
 
     std::string DatabaseLocation() const override { return location_; }
     std::string UserName() const override { return settings_.userName; }
@@ -53,6 +73,11 @@ public:
     void TableResult(const TableOutcome& outcome) override;
     bool WantsSkippedTables() const override { return settings_.all; }
     void TableSkipped(const SkippedTable& skipped) override;
+    bool WantsDatabaseIdentity() const override { return shared_.sameDatabases != nullptr; }
+    // Raises SameDatabase for a database given before.
+    void DatabaseIdentified(const std::string& identity) override;
+    // Within the bound, until interrupted.
+    bool KeepWaitingForDatabase() override;
 
     // Lagging generators listed.
     std::size_t RowCount() const noexcept { return rowCount_; }
@@ -60,6 +85,7 @@ public:
     void CloseOpenRow();
 
 private:
+    const RunShared& shared_;
     const CliSettings& settings_;
     std::string location_;
     std::string shownLocation_;

@@ -168,11 +168,16 @@ std::string UsageText()
            "taken from the current folder. Arguments, $ISC_USER, $ISC_PASSWORD and\n"
            "the password typed are read as UTF-8, else in the locale's character set.\n"
            "\n"
+           "A database given twice or under two names (a link, an alias, the network\n"
+           "and the bare form) is scanned once. Adjusting runs of one database on this\n"
+           "machine take turns.\n"
+           "\n"
            "Exit status: 0 nothing lagging, 1 lagging generators listed (set, with\n"
            "--adjust), 2 a database's run failed or the output could not be written\n"
            "(a generator is set only after its row was written), 64 the command line\n"
            "was wrong, an argument that is neither UTF-8 nor the locale's text among\n"
-           "them. A failed database does not stop the others; 2 wins over 1.\n";
+           "them, 130 or 143 interrupted by SIGINT or SIGTERM. A failed database does\n"
+           "not stop the others; 2 wins over 1.\n";
 }
 
 } // namespace brenka::cli

@@ -2,45 +2,96 @@
 
 #include <exception>
 
+#include "cli/Interruption.h"
 #include "cli/OutputFile.h"
+#include "cli/SameDatabases.h"
 #include "db/Connection.h"
 #include "db/Transaction.h"
+#include "scan/AdjusterLock.h"
 #include "scan/ErrorText.h"
+#include "scan/NameText.h"
 #include "scan/Scanner.h"
 #include "scan/Watchdog.h"
 
 namespace brenka::cli {
 
-DatabaseRunResult RunDatabase(const CliSettings& settings, const std::string& location,
-                              const std::string& shownLocation, std::size_t index, OutputOrder& output,
-                              std::optional<std::chrono::seconds> timeout)
+namespace {
+
+// Tells the run's other databases that this one's identity is settled,
+// however its run ends.
+class SettledOnExit {
+public:
+    SettledOnExit(SameDatabases* same, std::size_t index) : same_(same), index_(index) {}
+    ~SettledOnExit()
+    {
+        if (same_)
+            same_->Ended(index_);
+    }
+    SettledOnExit(const SettledOnExit&) = delete;
+    SettledOnExit& operator=(const SettledOnExit&) = delete;
+
+private:
+    SameDatabases* same_;
+    std::size_t index_;
+};
+
+} // namespace
+
+DatabaseRunResult RunDatabase(const RunShared& shared, const std::string& location, const std::string& shownLocation,
+                              std::size_t index)
 {
+    const SettledOnExit settled(shared.sameDatabases, index);
+    OutputOrder& output = shared.output;
+    const auto interrupted = [&] { return shared.interruption && shared.interruption->Interrupted(); };
     DatabaseRunResult result;
     DatabaseEnd end;
     std::optional<std::string> shownError;
     try {
-        // The watchdog goes before the connection it watches.
+        // The listing for interruption and the watchdog end before the
+        // connection they reach.
         Connection connection;
         Transaction transaction(connection);
+        const CancelOnInterrupt cancelOnInterrupt(shared.interruption, connection);
         std::optional<Watchdog> watchdog;
-        if (timeout)
-            watchdog.emplace(connection, *timeout);
-        CliFrontEnd frontEnd(settings, location, shownLocation, output, index, watchdog ? &*watchdog : nullptr);
+        if (shared.timeout)
+            watchdog.emplace(connection, *shared.timeout);
+        CliFrontEnd frontEnd(shared, location, shownLocation, index, watchdog ? &*watchdog : nullptr);
         try {
+            if (interrupted())
+                throw RunInterrupted();
             TScanner(frontEnd, connection, transaction).Run();
             end.complete = true;
         } catch (const OutputError&) {
             throw;
+        } catch (const SameDatabase& same) {
+            // Scanned as the database given first; nothing of it here.
+            end.complete = true;
+            end.sameAs = shared.databases.at(same.First());
+            output.Note(index, ShownName(shownLocation) + ": the same database as " + ShownName(*end.sameAs) +
+                                   "; not scanned again.");
         } catch (const std::exception& error) {
-            end.error = watchdog && watchdog->Fired() ? "Timed out after " + std::to_string(timeout->count()) + " s."
-                                                      : ErrorText(error);
-            shownError = end.error;
+            if (interrupted()) {
+                end.error = RunInterrupted().what();
+            } else if (dynamic_cast<const DatabaseBusy*>(&error) && watchdog && watchdog->Fired()) {
+                end.error = "Another adjusting run holds this database; gave up after " +
+                            std::to_string(shared.timeout->count()) + " s.";
+                shownError = end.error;
+            } else {
+                end.error = watchdog && watchdog->Fired()
+                                ? "Timed out after " + std::to_string(shared.timeout->count()) + " s."
+                                : ErrorText(error);
+                shownError = end.error;
+            }
         }
         result.lagging = frontEnd.RowCount();
         frontEnd.CloseOpenRow();
     } catch (const OutputError& error) {
         // Shown once, at the end of the run.
         end.error = ErrorText(error);
+        shownError.reset();
+    } catch (const RunInterrupted& error) {
+        // The database's output was ended for it.
+        end.error = error.what();
         shownError.reset();
     } catch (const std::exception& error) {
         // The output's own error in another form, after it failed.

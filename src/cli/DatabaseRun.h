@@ -2,9 +2,7 @@
 // The scan of one database of a brenka-cli run, on the calling thread, with
 // a connection of its own, its output kept in the run's order.
 
-#include <chrono>
 #include <cstddef>
-#include <optional>
 #include <string>
 
 #include "cli/CliFrontEnd.h"
@@ -18,11 +16,14 @@ struct DatabaseRunResult {
 };
 
 // Scans `location` (the database `index` of the run, given as
-// `shownLocation`) and reports its rows and its end to `output`; a failure
-// is reported there too, never raised. With a timeout, a scan that runs
-// longer is broken off and ends with "Timed out after N s.".
-DatabaseRunResult RunDatabase(const CliSettings& settings, const std::string& location,
-                              const std::string& shownLocation, std::size_t index, OutputOrder& output,
-                              std::optional<std::chrono::seconds> timeout);
+// `shownLocation`) and reports its rows and its end to the run's output; a
+// failure is reported there too, never raised. With a timeout, a scan that
+// runs longer is broken off and ends with "Timed out after N s.". A
+// database given before under another name is not scanned again: stderr
+// says so, and it ends without rows and without failing. An interrupted
+// scan ends with "Interrupted." in the output, shown on stderr only once,
+// by the caller.
+DatabaseRunResult RunDatabase(const RunShared& shared, const std::string& location, const std::string& shownLocation,
+                              std::size_t index);
 
 } // namespace brenka::cli

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "cli/Interruption.h"
 #include "cli/OutputFile.h"
 #include "scan/NameText.h"
 
@@ -10,7 +11,8 @@ namespace brenka::cli {
 OutputOrder::OutputOrder(RowPrinter& printer, std::ostream& errors, std::ostream* progress,
                          std::vector<std::string> databases)
     : printer_(printer), errors_(errors), progress_(progress), databases_(std::move(databases)),
-      kept_(databases_.size()), ended_(databases_.size(), false)
+      kept_(databases_.size()), ended_(databases_.size(), false), cut_(databases_.size(), false),
+      openRows_(databases_.size())
 {
 }
 
@@ -30,9 +32,17 @@ void OutputOrder::Write(const Event& event)
     }
 }
 
-void OutputOrder::Post(std::size_t database, std::vector<Event> events, bool ends)
+void OutputOrder::Post(std::size_t database, std::vector<Event> events, bool ends,
+                       const std::function<void()>& alsoLocked)
 {
     std::unique_lock lock(mutex_);
+    if (cut_[database]) {
+        if (ends)
+            return;
+        throw RunInterrupted();
+    }
+    if (alsoLocked)
+        alsoLocked();
     if (ends)
         ended_[database] = true;
     for (Event& event : events) {
@@ -62,12 +72,14 @@ void OutputOrder::Advance()
 
 void OutputOrder::RowHead(std::size_t database, const ReportRow& row)
 {
-    Post(database, {{[this, database, row] { printer_.RowHead(database, row); }}}, false);
+    Post(database, {{[this, database, row] { printer_.RowHead(database, row); }}}, false,
+         [&] { openRows_[database] = row; });
 }
 
 void OutputOrder::RowTail(std::size_t database, const ReportRow& row)
 {
-    Post(database, {{[this, database, row] { printer_.RowTail(database, row); }}}, false);
+    Post(database, {{[this, database, row] { printer_.RowTail(database, row); }}}, false,
+         [&] { openRows_[database].reset(); });
 }
 
 void OutputOrder::Note(std::size_t database, const std::string& line)
@@ -107,6 +119,33 @@ void OutputOrder::WaitForTurn(std::size_t database)
     turn_.wait(lock, [&] { return head_ >= database || failure_; });
     if (failure_)
         std::rethrow_exception(failure_);
+}
+
+void OutputOrder::EndTheRest(const DatabaseEnd& end)
+{
+    const std::lock_guard lock(mutex_);
+    for (std::size_t database = head_; database < ended_.size(); ++database) {
+        if (ended_[database])
+            continue;
+        ended_[database] = cut_[database] = true;
+        // A row cut off between its head and its tail: its generator's
+        // advance may have been on its way.
+        if (std::optional<ReportRow>& row = openRows_[database]) {
+            row->status = kUnconfirmed;
+            row->reason = kUnconfirmedReason;
+            row->genAfter.reset();
+            kept_[database].push_back({[this, database, tail = *row] { printer_.RowTail(database, tail); }});
+            row.reset();
+        }
+        kept_[database].push_back({[this, database, end] { printer_.EndDatabase(database, end); }});
+    }
+    // The head writes straight through: what it has is what was just added.
+    if (head_ < ended_.size()) {
+        for (const Event& event : kept_[head_])
+            Write(event);
+        kept_[head_].clear();
+        Advance();
+    }
 }
 
 std::exception_ptr OutputOrder::OutputFailure() const

@@ -46,6 +46,13 @@ public:
     // written. For a change that may only follow its row's being written.
     void WaitForTurn(std::size_t database);
 
+    // For an interrupted run that cannot wait for every database to end:
+    // each one that has not ended ends now, as `end` says, a row of its
+    // whose tail is still to come marked unconfirmed; a later call of its
+    // raises RunInterrupted (and its End does nothing), so that it changes
+    // nothing it could no longer report.
+    void EndTheRest(const DatabaseEnd& end);
+
     // The output's error, once a write has failed.
     std::exception_ptr OutputFailure() const;
     // Removes the progress line, if one is shown.
@@ -60,8 +67,9 @@ private:
     };
 
     // Runs the events now when the database writes straight through, else
-    // keeps them. Raises the output's error, if a write failed.
-    void Post(std::size_t database, std::vector<Event> events, bool ends);
+    // keeps them; alsoLocked, when given, runs under the same lock. Raises
+    // the output's error, if a write failed.
+    void Post(std::size_t database, std::vector<Event> events, bool ends, const std::function<void()>& alsoLocked = {});
     // Writes, catching the output's error into failure_.
     void Write(const Event& event);
     // Hands the turn on past every database that has finished.
@@ -78,6 +86,10 @@ private:
     std::size_t head_ = 0;
     std::vector<std::vector<Event>> kept_;
     std::vector<bool> ended_;
+    // Ended by EndTheRest, not by their own End.
+    std::vector<bool> cut_;
+    // A row whose head is written and whose tail is to come.
+    std::vector<std::optional<ReportRow>> openRows_;
     std::exception_ptr failure_;
     bool progressShown_ = false;
 };

@@ -130,9 +130,10 @@ std::string JsonNumber(const std::optional<std::int64_t>& value)
 }
 
 // An array with one object per database:
-// {"database", "rows": [...], "complete", "error"}. The rows come before how
-// the scan ended, so that each is written as it is found. Names and
-// locations are escaped as everywhere (the error already is), so the
+// {"database", "rows": [...], "complete", "error"}, and "same_as" for a
+// database not scanned because it is one given before it. The rows come
+// before how the scan ended, so that each is written as it is found. Names
+// and locations are escaped as everywhere (the error already is), so the
 // document is UTF-8 whatever bytes the database holds.
 class JsonPrinter : public RowPrinter {
 public:
@@ -155,6 +156,8 @@ public:
             out_ << ", \"reason\": " << JsonString(row.reason);
         if (row.genAfter)
             out_ << ", \"after\": " << *row.genAfter;
+        else if (row.status == kUnconfirmed)
+            out_ << ", \"after\": null";
         out_ << ", \"room\": " << JsonNumber(row.room) << '}' << std::flush;
     }
 
@@ -162,7 +165,10 @@ public:
     {
         Open(database);
         out_ << (rows_ ? "\n  ]" : "]") << ", \"complete\": " << (end.complete ? "true" : "false")
-             << ", \"error\": " << (end.error ? JsonString(*end.error) : "null") << '}' << std::flush;
+             << ", \"error\": " << (end.error ? JsonString(*end.error) : "null");
+        if (end.sameAs)
+            out_ << ", \"same_as\": " << JsonString(*end.sameAs);
+        out_ << '}' << std::flush;
         open_ = false;
     }
 

@@ -26,7 +26,8 @@ struct ReportRow {
     // lag: only keys above the generator are read) and the generator as read.
     std::optional<std::string> maxValue;
     std::optional<std::string> genValue;
-    // "ok", "lagging", "set" or "skipped"; why, for "skipped".
+    // "ok", "lagging", "set", "unconfirmed" or "skipped"; why, for
+    // "unconfirmed" and "skipped".
     std::string status;
     std::string reason;
     // The generator after it was raised.
@@ -39,10 +40,17 @@ struct ReportRow {
     } stored;
 };
 
+// The status of a row whose generator's advance was sent and whose answer
+// never came, and why.
+inline constexpr const char* kUnconfirmed = "unconfirmed";
+inline constexpr const char* kUnconfirmedReason = "the raise was sent but its answer never came";
+
 // How a database's scan ended.
 struct DatabaseEnd {
     bool complete = false;
     std::optional<std::string> error;
+    // Not scanned: the same database as this one, given before it.
+    std::optional<std::string> sameAs;
 };
 
 struct PrinterSettings {

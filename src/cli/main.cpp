@@ -1,7 +1,5 @@
 // brenka-cli: the scan run from a terminal, for scripts, cron and monitoring.
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -11,7 +9,6 @@
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <sys/prctl.h>
@@ -20,12 +17,15 @@
 #include "cli/CliFrontEnd.h"
 #include "cli/CliOptions.h"
 #include "cli/DatabaseRun.h"
+#include "cli/Interruption.h"
 #include "cli/LocalPath.h"
 #include "cli/LocaleText.h"
 #include "cli/OutputFile.h"
 #include "cli/OutputOrder.h"
 #include "cli/PasswordPrompt.h"
 #include "cli/RowPrinter.h"
+#include "cli/RunAll.h"
+#include "cli/SameDatabases.h"
 #include "cli/StandardFiles.h"
 #include "db/ClientLibrary.h"
 #include "ibutils/IbUtils.h"
@@ -140,27 +140,6 @@ std::string StartTime()
     return text;
 }
 
-// Each database's scan on a thread of up to `jobs`, taking the databases in
-// the order given; the output keeps that order whatever ends first.
-std::vector<DatabaseRunResult> RunAll(const CliOptions& options, const CliSettings& settings,
-                                      const std::vector<std::string>& locations, OutputOrder& output)
-{
-    std::vector<DatabaseRunResult> results(locations.size());
-    std::atomic<std::size_t> next{0};
-    std::optional<std::chrono::seconds> timeout;
-    if (options.timeoutSeconds)
-        timeout = std::chrono::seconds(*options.timeoutSeconds);
-    const auto work = [&] {
-        for (std::size_t i = next++; i < locations.size(); i = next++)
-            results[i] = RunDatabase(settings, locations[i], options.databases[i], i, output, timeout);
-    };
-    std::vector<std::jthread> threads;
-    for (std::size_t t = 0; t < std::min<std::size_t>(options.jobs, locations.size()); ++t)
-        threads.emplace_back(work);
-    threads.clear(); // joins them
-    return results;
-}
-
 int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output)
 {
     std::vector<std::string> locations;
@@ -174,6 +153,13 @@ int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output)
     const SecretText password = Password(settings.userName, text);
     settings.password = &password;
 
+    // Made before the interruption, whose thread may reach it until the end.
+    std::optional<SameDatabases> same;
+    if (options.databases.size() > 1)
+        same.emplace(options.databases.size());
+    // After the prompt, which restores the terminal on a signal of its own,
+    // and before the client library starts a thread that could take one.
+    Interruption interruption;
     const Modules modules;
     PrinterSettings printing;
     printing.format = options.format;
@@ -183,20 +169,42 @@ int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output)
     printing.startTime = StartTime();
     const auto printer = MakeRowPrinter(printing, output.Stream());
     OutputOrder order(*printer, std::cerr, ::isatty(STDERR_FILENO) ? &std::cerr : nullptr, options.databases);
+    RunShared shared{settings, options.databases, order, std::nullopt, same ? &*same : nullptr, &interruption};
+    if (options.timeoutSeconds)
+        shared.timeout = std::chrono::seconds(*options.timeoutSeconds);
 
     // Written before anything is opened: output that cannot be written
     // stops the run before it starts.
     printer->Start();
-    const std::vector<DatabaseRunResult> results = RunAll(options, settings, locations, order);
+    const RunAllResult run = RunAll(shared, locations, options.jobs);
     order.ClearProgress();
-    if (const std::exception_ptr failure = order.OutputFailure())
-        std::rethrow_exception(failure);
-    printer->Finish();
-    output.Finish();
+    if (interruption.Interrupted()) {
+        DatabaseEnd interrupted;
+        interrupted.error = RunInterrupted().what();
+        order.EndTheRest(interrupted);
+    }
+    try {
+        if (const std::exception_ptr failure = order.OutputFailure())
+            std::rethrow_exception(failure);
+        printer->Finish();
+        output.Finish();
+    } catch (const std::exception& error) {
+        if (!interruption.Interrupted())
+            throw;
+        ShowError(error);
+    }
+    if (interruption.Interrupted()) {
+        ShowText(RunInterrupted().what());
+        // A scan left behind still runs on its thread: nothing may be
+        // taken down under it, so the program ends here, its output done.
+        if (run.abandoned)
+            std::_Exit(interruption.ExitStatus());
+        return interruption.ExitStatus();
+    }
 
     bool failed = false;
     bool lagging = false;
-    for (const DatabaseRunResult& result : results) {
+    for (const DatabaseRunResult& result : run.results) {
         failed = failed || result.failed;
         lagging = lagging || result.lagging > 0;
     }

@@ -33,9 +33,11 @@ std::string PlainMaxStatement(const StatementNames& names)
     return "SELECT MAX(" + DelimitedIdentifier(names.key) + ") FROM " + DelimitedIdentifier(names.table);
 }
 
-std::string AdvanceStatement(const StatementNames& names, std::int64_t by)
+std::string AdvanceStatement(const StatementNames& names, std::int64_t highest)
 {
-    return "SELECT GEN_ID(" + DelimitedIdentifier(names.generator) + ", " + std::to_string(by) + ") FROM RDB$DATABASE";
+    const std::string generator = DelimitedIdentifier(names.generator);
+    return "SELECT GEN_ID(" + generator + ", MAXVALUE(0, " + std::to_string(highest) + " - GEN_ID(" + generator +
+           ", 0))) FROM RDB$DATABASE";
 }
 
 } // namespace brenka

@@ -40,9 +40,11 @@ std::string BoundedReadStatement(std::span<const StatementNames> tables);
 // The table's highest key over all rows (NULL when the table is empty).
 std::string PlainMaxStatement(const StatementNames& names);
 
-// Advances the generator by `by` and answers with its new value. A relative
-// step never undoes what another client added meanwhile, as setting an
-// absolute value would.
-std::string AdvanceStatement(const StatementNames& names, std::int64_t by);
+// Raises the generator to `highest` by what it still lags by when the
+// statement runs, and answers with its new value. The step is read in the
+// statement itself: a generator that another client (or another adjuster)
+// advanced meanwhile is raised only by what remains, never lowered and never
+// given the same lag twice.
+std::string AdvanceStatement(const StatementNames& names, std::int64_t highest);
 
 } // namespace brenka

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "db/Errors.h"
+#include "db/LostAnswer.h"
 #include "db/Query.h"
 #include "scan/NameText.h"
 
@@ -57,8 +58,9 @@ std::optional<std::string> GeneratorOf(const TBrenkaTableInfo& table, const std:
 } // namespace
 
 GeneratorCheck::GeneratorCheck(IScanFrontEnd& frontEnd, Connection& connection, Transaction& transaction,
-                               const StatementHook& onStatement)
-    : frontEnd_(frontEnd), connection_(connection), transaction_(transaction), onStatement_(onStatement)
+                               const StatementHook& onStatement, const AdvanceHook& beforeAdvance)
+    : frontEnd_(frontEnd), connection_(connection), transaction_(transaction), onStatement_(onStatement),
+      beforeAdvance_(beforeAdvance)
 {
 }
 
@@ -251,11 +253,27 @@ bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const StatementNames&
         return false;
     }
 
-    std::int64_t lag = 0;
-    if (__builtin_sub_overflow(highest, values.generator, &lag))
+    // A step the generator as read could not take would fail the same way
+    // in the statement; said here in words of the check.
+    if (std::int64_t lag = 0; __builtin_sub_overflow(highest, values.generator, &lag))
         throw Exception("Cannot adjust generator \"" + ShownName(table.GeneratorName()) + "\" of table " +
                         TableText(table) + ": it lags by more than a 64-bit step.");
-    const std::int64_t after = Select(AdvanceStatement(names, lag), 1).front().value_or(0);
+    if (beforeAdvance_)
+        beforeAdvance_();
+    std::int64_t after = 0;
+    try {
+        after = Select(AdvanceStatement(names, highest), 1).front().value_or(0);
+    } catch (const std::exception& error) {
+        // Sent, and then the connection broke: the generator may stand
+        // where it was or at the highest key. It is never shown as lagging.
+        if (IsLostAnswer(error)) {
+            outcome.status = TableOutcome::Status::Unconfirmed;
+            frontEnd_.TableResult(outcome);
+        }
+        throw;
+    }
+    // Only someone who set the generator back in the instant of the advance
+    // leaves it below the key.
     if (after < highest)
         throw Exception("Cannot adjust generator \"" + ShownName(table.GeneratorName()) + "\" of table " +
                         TableText(table) + ": it stands at " + std::to_string(after) +

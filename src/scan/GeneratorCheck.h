@@ -2,7 +2,7 @@
 // The check of the tables' generators within one transaction: each table's
 // highest key read above its generator through the key's index, many tables
 // in one exchange, exact 64-bit values, and a lagging generator only ever
-// advanced by what it lags by.
+// advanced by what it still lags by when the advance runs.
 
 #include <cstdint>
 #include <functional>
@@ -26,11 +26,13 @@ class Transaction;
 class GeneratorCheck {
 public:
     using StatementHook = std::function<void(const std::string& sql)>;
+    using AdvanceHook = std::function<void()>;
 
     // The transaction is active for the check's whole life; the hook, when
-    // set, is told every statement just before it is sent.
+    // set, is told every statement just before it is sent. beforeAdvance,
+    // when set, runs before each advance is sent, and may raise to stop it.
     GeneratorCheck(IScanFrontEnd& frontEnd, Connection& connection, Transaction& transaction,
-                   const StatementHook& onStatement);
+                   const StatementHook& onStatement, const AdvanceHook& beforeAdvance = {});
 
     // Reads the key columns' types and the generators' names from the
     // catalog; once, before any check.
@@ -83,6 +85,7 @@ private:
     Connection& connection_;
     Transaction& transaction_;
     const StatementHook& onStatement_;
+    AdvanceHook beforeAdvance_;
     CheckCatalog catalog_;
 };
 

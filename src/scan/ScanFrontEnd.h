@@ -13,7 +13,10 @@ namespace brenka {
 // What the check of one table found and did, for front ends that report
 // every table and not only the lagging ones.
 struct TableOutcome {
-    enum class Status { Ok, Lagging, Set };
+    // Unconfirmed: the advance was sent but its answer never came (the
+    // connection broke or was broken off): the server may have raised the
+    // generator or not.
+    enum class Status { Ok, Lagging, Set, Unconfirmed };
 
     // The names as rows show them: as the descriptor normalised them, or,
     // for an object stored under another name than that, as stored and in
@@ -75,6 +78,19 @@ public:
     // Told of every table checked, in order, after its decision (and its
     // adjustment, when one was made).
     virtual void TableResult(const TableOutcome& /*outcome*/) {}
+
+    // Whether the run is to learn which database it reached (see
+    // DatabaseIdentified).
+    virtual bool WantsDatabaseIdentity() const { return false; }
+    // Told once, right after the connection opened, when wanted: the
+    // database's identity as the server gives it, the same for every name
+    // of one database. Raising ends the run there, before any check.
+    virtual void DatabaseIdentified(const std::string& /*identity*/) {}
+
+    // Asked every 100 ms while another adjusting run holds the database (on
+    // this machine) that this one is about to adjust: whether to go on
+    // waiting for it. Without waiting, the run ends with DatabaseBusy.
+    virtual bool KeepWaitingForDatabase() { return false; }
 
     // Whether the product table rows that lead to no check are wanted; when
     // they are, each is told to TableSkipped before the first check.

@@ -9,6 +9,8 @@
 #include "db/Errors.h"
 #include "ibutils/IbUtils.h"
 #include "misc/Wipe.h"
+#include "scan/AdjusterLock.h"
+#include "scan/DatabaseIdentity.h"
 #include "scan/NameText.h"
 #include "scan/Scanner.h"
 
@@ -47,15 +49,47 @@ TScanner::TScanner(IScanFrontEnd& frontEnd, Connection& connection, Transaction&
 {
 }
 
+TScanner::~TScanner() = default;
+
+const std::string& TScanner::Identity()
+{
+    if (!identity_)
+        identity_ = ReadDatabaseIdentity(connection_);
+    return *identity_;
+}
+
+void TScanner::HoldAdjusterLock()
+{
+    if (!adjusterLock_)
+        adjusterLock_ =
+            std::make_unique<AdjusterLock>(Identity(), [this] { return frontEnd_.KeepWaitingForDatabase(); });
+}
+
+void TScanner::EndRunState() noexcept
+{
+    adjusterLock_.reset();
+    identity_.reset();
+}
+
 void TScanner::Run()
 {
     frontEnd_.ClearResults();
     ValidateSettings();
     connection_.Close();
+    // The database's identity and adjuster lock belong to this run alone;
+    // the lock goes after the connection, when every advance has been
+    // answered or broken off.
+    EndRunState();
+    struct RunStateEnd {
+        TScanner& scanner;
+        ~RunStateEnd() { scanner.EndRunState(); }
+    } runStateEnd{*this};
     try {
         ConfigureConnection(connection_, frontEnd_.DatabaseLocation());
         connection_.Open();
         WipePasswordLine(connection_.Params);
+        if (frontEnd_.WantsDatabaseIdentity())
+            frontEnd_.DatabaseIdentified(Identity());
 
         TTableList tables;
         AddFixedTables(tables);

@@ -3,6 +3,8 @@
 // check each one's generator against its highest key.
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 
 namespace brenka {
 
+class AdjusterLock;
 class Connection;
 class Transaction;
 class Query;
@@ -19,6 +22,9 @@ class TScanner {
 public:
     // The front end, the connection and the transaction outlive the scanner.
     TScanner(IScanFrontEnd& frontEnd, Connection& connection, Transaction& transaction);
+    ~TScanner();
+    TScanner(const TScanner&) = delete;
+    TScanner& operator=(const TScanner&) = delete;
 
     // The whole Run Scan operation. Errors leave it unchanged after clean-up.
     void Run();
@@ -47,10 +53,21 @@ public:
 private:
     // Sets the query's SQL lines and reports the statement they make.
     void SetStatement(Query& query, std::vector<std::string> lines);
+    // What the server says the open database is; read once per run.
+    const std::string& Identity();
+    // Before a generator is advanced: the database's adjuster lock, taken
+    // at the first advance and held to the end of the run (or, outside
+    // Run, while the scanner lives), so that adjusting runs of one database
+    // take turns.
+    void HoldAdjusterLock();
+    // Lets go of the run's identity and lock.
+    void EndRunState() noexcept;
 
     IScanFrontEnd& frontEnd_;
     Connection& connection_;
     Transaction& transaction_;
+    std::optional<std::string> identity_;
+    std::unique_ptr<AdjusterLock> adjusterLock_;
 };
 
 } // namespace brenka

@@ -95,7 +95,7 @@ void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
     // Generators stand outside transactions: an advance holds at once, so
     // the reads and the advance share one read-only transaction.
     TransactionGuard guard(transaction_, kCheckTransaction);
-    GeneratorCheck check(frontEnd_, connection_, transaction_, OnStatement);
+    GeneratorCheck check(frontEnd_, connection_, transaction_, OnStatement, [this] { HoldAdjusterLock(); });
     check.LoadCatalog();
     check.CheckOne(table, adjust);
     guard.Commit();
@@ -104,7 +104,7 @@ void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
 void TScanner::CheckTables(const TTableList& tables)
 {
     TransactionGuard guard(transaction_, kCheckTransaction);
-    GeneratorCheck check(frontEnd_, connection_, transaction_, OnStatement);
+    GeneratorCheck check(frontEnd_, connection_, transaction_, OnStatement, [this] { HoldAdjusterLock(); });
     check.LoadCatalog();
     check.CheckAll(tables);
     guard.Commit();

@@ -287,7 +287,7 @@ TEST(RowPrinter, JsonHasOneDocumentForNoDatabaseAndEscapesText)
     row.genAfter = 3;
     printer->RowHead(0, row);
     printer->RowTail(0, row);
-    printer->EndDatabase(0, {true, std::nullopt});
+    printer->EndDatabase(0, {true, std::nullopt, std::nullopt});
     printer->Finish();
     EXPECT_EQ(out.str(),
               "[\n  {\"database\": \"\\\\x01\", \"rows\": [\n"
@@ -330,7 +330,7 @@ TEST(SqlScript, RaisesOnlyWhatStillLagsAndRefusesOtherNames)
     skipped.reason = "disabled";
     printer->RowHead(0, skipped);
     printer->RowTail(0, skipped);
-    printer->EndDatabase(0, {false, std::string("lost\nDROP TABLE Y;")});
+    printer->EndDatabase(0, {false, std::string("lost\nDROP TABLE Y;"), std::nullopt});
     printer->Finish();
     std::istringstream lines(out.str());
     for (std::string line; std::getline(lines, line);)

@@ -63,7 +63,14 @@ TEST_F(LostServer, ServerFallsSilentMidScan)
     EXPECT_TRUE(relay.WaitHeld(std::chrono::milliseconds(0)));
     EXPECT_LT(run.seconds, kTimeout + 2.0);
     EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_EQ(run.err, silent + ": Timed out after " + std::to_string(kTimeout) + " s.\n");
+    // Held at a table's advance, the run cannot know whether it reached the
+    // server: it says so of that table.
+    const std::string timedOut = silent + ": Timed out after " + std::to_string(kTimeout) + " s.\n";
+    EXPECT_TRUE(run.err == timedOut || (run.err.starts_with("Warning: " + silent + ": table ") &&
+                                        run.err.ends_with(": the raise was sent but its answer never came; run "
+                                                          "again to confirm it.\n" +
+                                                          timedOut)))
+        << run.err;
 
     // The silent database's rows up to the silence, then every row of the
     // healthy one, and each generator set only after its row was written.

@@ -117,6 +117,17 @@ bool TcpRelay::WaitHeld(std::chrono::milliseconds bound) const
     return true;
 }
 
+bool TcpRelay::WaitWithheld(std::chrono::milliseconds bound) const
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!withheld_) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 void TcpRelay::Loop()
 {
     std::vector<Pair> pairs;
@@ -151,11 +162,14 @@ void TcpRelay::Loop()
             }
             if (open && (serverEvents & (POLLIN | POLLHUP | POLLERR))) {
                 const ssize_t n = ::recv(p.server, buffer, sizeof buffer, 0);
-                if (n > 0 && p.clientSpokeLast) {
-                    ++answers_;
+                if (n > 0 && p.clientSpokeLast && !withheld_) {
+                    if (answers_ >= withholdAfter_)
+                        withheld_ = true;
+                    else
+                        ++answers_;
                     p.clientSpokeLast = false;
                 }
-                open = n > 0 && SendAll(p.client, buffer, static_cast<std::size_t>(n));
+                open = n > 0 && (withheld_ || SendAll(p.client, buffer, static_cast<std::size_t>(n)));
             }
             if (!open) {
                 CloseSocket(p.client);

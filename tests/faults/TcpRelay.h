@@ -37,6 +37,13 @@ public:
     bool WaitHeld(std::chrono::milliseconds bound) const;
     void Release() noexcept { released_ = true; }
 
+    // After this many answers, what the server says is read and never
+    // passed on: what the client sent meanwhile has reached the server and
+    // run there, and the client waits for an answer that never comes.
+    void WithholdAfter(std::size_t answers) noexcept { withholdAfter_ = answers; }
+    // Whether an answer has been withheld; waits up to bound for one.
+    bool WaitWithheld(std::chrono::milliseconds bound) const;
+
 private:
     void Loop();
 
@@ -48,6 +55,8 @@ private:
     std::atomic<std::size_t> answers_{0};
     std::atomic<std::size_t> dropAfter_{kNever};
     std::atomic<std::size_t> holdAfter_{kNever};
+    std::atomic<std::size_t> withholdAfter_{kNever};
+    std::atomic<bool> withheld_{false};
     std::atomic<bool> dropped_{false};
     std::atomic<bool> held_{false};
     std::atomic<bool> released_{false};

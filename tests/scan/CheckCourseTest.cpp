@@ -3,6 +3,7 @@
 // never moved back, and rights that come through the product's role.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -162,47 +163,98 @@ TEST(CheckCourse, ManyTablesAcrossSeveralReads)
     EXPECT_TRUE(scan.frontEnd.rows.empty());
 }
 
-// Another client that takes values from the generator between the read and
-// the adjustment is never moved back: the generator is advanced by the lag
-// found, so it ends above where that client left it.
-TEST(CheckCourse, AdvanceByAnotherClientIsNeverUndone)
+// Another client that moves the generator between the read and the advance
+// is never undone, and its move never adds to the step: the advance raises
+// the generator by what still lags when it runs, so it ends exactly at the
+// key, or where the other client left it when that is higher.
+TEST(CheckCourse, AdvanceTakesItsStepWhenItRuns)
 {
     TempDatabase db;
-    db.Execute(WithListed({"CREATE TABLE BUSY (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR BUSY_GEN",
-                           "INSERT INTO BUSY VALUES (50)", "SET GENERATOR BUSY_GEN TO 10",
-                           "INSERT INTO SYNCTABLEID VALUES ('BUSY', 'BUSY_GEN', 'Y')"}));
-    ScanBench scan(db);
-    std::int64_t otherLeftIt = 0;
-    scan.onStatement = [&](const std::string& sql) {
-        if (sql == "SELECT GEN_ID(\"BUSY_GEN\", 40) FROM RDB$DATABASE")
-            otherLeftIt = db.QueryInt("SELECT GEN_ID(BUSY_GEN, 1000) FROM rdb$database");
+    db.Execute(
+        WithListed({"CREATE TABLE BUSY (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR BUSY_GEN",
+                    "INSERT INTO BUSY VALUES (50)", "INSERT INTO SYNCTABLEID VALUES ('BUSY', 'BUSY_GEN', 'Y')"}));
+    const auto take = [&](int values) {
+        return
+            [&db, values] { db.QueryInt("SELECT GEN_ID(BUSY_GEN, " + std::to_string(values) + ") FROM RDB$DATABASE"); };
     };
-    scan.Run(true);
-    EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"BUSY", "BUSY_GEN", "50", "10"}}));
-    EXPECT_EQ(otherLeftIt, 1010);
-    EXPECT_EQ(Generator(db, "BUSY_GEN"), 1050);
+    struct Case {
+        const char* name;
+        std::function<void()> meanwhile;
+        std::int64_t after;
+    };
+    const Case cases[] = {
+        {"another client takes values past the key", take(1000), 1010},
+        {"another client takes a few values", take(15), 50},
+        {"another adjuster raised it already", take(40), 50},
+        {"someone sets it back", [&] { db.Execute({"SET GENERATOR BUSY_GEN TO -100"}); }, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.Execute({"SET GENERATOR BUSY_GEN TO 10"});
+        ScanBench scan(db);
+        scan.onStatement = [&](const std::string& sql) {
+            if (sql.starts_with("SELECT GEN_ID(\"BUSY_GEN\", MAXVALUE("))
+                c.meanwhile();
+        };
+        scan.Run(true);
+        EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"BUSY", "BUSY_GEN", "50", "10"}}));
+        EXPECT_EQ(Generator(db, "BUSY_GEN"), c.after);
+    }
 }
 
-// A generator that someone sets back between the read and the adjustment
-// ends below the key even after the advance: the run stops there, naming the
-// table and the generator, rather than leave it lagging unreported.
-TEST(CheckCourse, GeneratorStillBelowTheKeyAfterTheAdvanceStopsTheRun)
+// A failed advance is told apart by how it failed: one the server refused
+// has not run, and its table is told nothing more (a front end keeps its row
+// as lagging); one whose connection was broken off may have run, and its
+// table is told as unconfirmed.
+TEST(CheckCourse, AFailedAdvanceIsUnconfirmedOnlyWhenItsAnswerWasLost)
 {
-    TempDatabase db;
-    db.Execute(WithListed({"CREATE TABLE BUSY (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR BUSY_GEN",
-                           "INSERT INTO BUSY VALUES (50)", "SET GENERATOR BUSY_GEN TO 10",
-                           "INSERT INTO SYNCTABLEID VALUES ('BUSY', 'BUSY_GEN', 'Y')"}));
-    ScanBench scan(db);
-    scan.onStatement = [&](const std::string& sql) {
-        if (sql == "SELECT GEN_ID(\"BUSY_GEN\", 40) FROM RDB$DATABASE")
-            db.Execute({"SET GENERATOR BUSY_GEN TO -100"});
+    // Dialect 3, to set a generator past 32 bits.
+    TempDatabase db(3);
+    db.Execute(
+        WithListed({"CREATE TABLE BUSY (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR BUSY_GEN",
+                    "INSERT INTO BUSY VALUES (50)", "INSERT INTO SYNCTABLEID VALUES ('BUSY', 'BUSY_GEN', 'Y')"}));
+    struct Recorder : TestFrontEnd {
+        std::vector<TableOutcome::Status> busy;
+        void TableResult(const TableOutcome& outcome) override
+        {
+            if (outcome.tableName == "BUSY")
+                busy.push_back(outcome.status);
+        }
     };
-    EXPECT_THAT([&] { scan.Run(true); },
-                ::testing::ThrowsMessage<Exception>(
-                    "Cannot adjust generator \"BUSY_GEN\" of table \"BUSY\": it stands at -60 after the adjustment, "
-                    "below the table's highest key 50."));
-    EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"BUSY", "BUSY_GEN", "50", "10"}}));
-    EXPECT_FALSE(scan.connection.Connected());
+    struct Case {
+        const char* name;
+        std::function<void(Connection&)> meanwhile;
+        std::vector<TableOutcome::Status> told;
+        std::int64_t after;
+    };
+    const Case cases[] = {
+        // 50 less this is past 64 bits: the server refuses the step.
+        {"refused by the server",
+         [&](Connection&) { db.Execute({"SET GENERATOR BUSY_GEN TO -9223372036854775800"}); },
+         {},
+         -9223372036854775800},
+        {"broken off from this side", [](Connection& c) { c.Cancel(); }, {TableOutcome::Status::Unconfirmed}, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db.Execute({"SET GENERATOR BUSY_GEN TO 10"});
+        Recorder frontEnd;
+        frontEnd.location = db.Path();
+        frontEnd.userName = ServerCredentials().user;
+        frontEnd.password = ServerCredentials().password;
+        frontEnd.adjust = true;
+        Connection connection;
+        Transaction transaction(connection);
+        TScanner scanner(frontEnd, connection, transaction);
+        scanner.OnStatement = [&](const std::string& sql) {
+            if (sql.starts_with("SELECT GEN_ID(\"BUSY_GEN\", MAXVALUE("))
+                c.meanwhile(connection);
+        };
+        EXPECT_THROW(scanner.Run(), InterBaseError);
+        EXPECT_EQ(frontEnd.rows, (std::vector<Row>{{"BUSY", "BUSY_GEN", "50", "10"}}));
+        EXPECT_EQ(frontEnd.busy, c.told);
+        EXPECT_EQ(Generator(db, "BUSY_GEN"), c.after);
+    }
 }
 
 // A user whose rights come only through the role KELDA_USER scans and

@@ -90,15 +90,15 @@ TEST_F(CheckTableTest, ComparesTheGeneratorWithTheHighestKey)
         scanner_.CheckTable(TBrenkaTableInfo("t", " k ", "g\t"), c.adjust);
 
         // After the catalog's key types: the read, the plain maximum when no
-        // key lies above a negative generator, then the advance by the lag.
+        // key lies above a negative generator, then the advance to the key
+        // by what still lags when it runs.
         std::vector<std::string> expectedSent = {kRead};
         const bool keyAbove = std::any_of(c.keys.begin(), c.keys.end(), [&](int k) { return k > c.generator; });
         if (c.generator < 0 && !keyAbove)
             expectedSent.push_back(kPlainMax);
         if (c.row && c.adjust)
-            expectedSent.push_back("SELECT GEN_ID(\"G\", " +
-                                   std::to_string(std::stoll(c.row->maxValue) - std::stoll(c.row->genValue)) +
-                                   ") FROM RDB$DATABASE");
+            expectedSent.push_back("SELECT GEN_ID(\"G\", MAXVALUE(0, " + c.row->maxValue +
+                                   " - GEN_ID(\"G\", 0))) FROM RDB$DATABASE");
         ASSERT_FALSE(sent_.empty());
         EXPECT_EQ(std::vector<std::string>(sent_.begin() + 1, sent_.end()), expectedSent);
         EXPECT_EQ(frontEnd_.rows, c.row ? std::vector<Row>{*c.row} : std::vector<Row>{});

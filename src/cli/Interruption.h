@@ -1,0 +1,82 @@
+#pragma once
+// SIGINT and SIGTERM for a brenka-cli run, taken by a thread of its own
+// instead of a handler: the signals are blocked in every thread (threads
+// started later inherit the mask) and read from a signalfd, so that the
+// thread may do what a handler may not. The first signal interrupts the run:
+// every connection in use is broken off (Connection::Cancel), so that the
+// call in flight fails at once, and whoever waits is woken. A second signal
+// ends the program at once.
+
+#include <functional>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "db/Errors.h"
+
+namespace brenka {
+class Connection;
+}
+
+namespace brenka::cli {
+
+// A run that stopped because it was interrupted.
+class RunInterrupted : public Exception {
+public:
+    RunInterrupted() : Exception("Interrupted.") {}
+};
+
+class Interruption {
+public:
+    // Blocks the signals in the calling thread and starts watching for them;
+    // made before any other thread starts.
+    Interruption();
+    // Stops watching; the signals stay blocked.
+    ~Interruption();
+    Interruption(const Interruption&) = delete;
+    Interruption& operator=(const Interruption&) = delete;
+
+    // The signal that interrupted the run; 0 while none has.
+    int Signal() const;
+    bool Interrupted() const { return Signal() != 0; }
+    // The exit status for the signal: 128 plus its number.
+    int ExitStatus() const { return 128 + Signal(); }
+
+    // Called once, on the watcher's thread, when the run is interrupted
+    // (at once when it already is): for waits that are to end then.
+    void OnInterrupt(std::function<void()> wake);
+
+private:
+    friend class CancelOnInterrupt;
+    void Watch();
+    void Interrupt(int signal);
+    // Breaks off every listed connection that is open and not yet broken
+    // off: one may still have been opening when the signal came.
+    void CancelConnections();
+
+    mutable std::mutex mutex_;
+    int signal_ = 0;
+    std::set<Connection*> connections_;
+    std::set<Connection*> cancelled_;
+    std::vector<std::function<void()>> wakes_;
+    int signalFd_ = -1;
+    int stopFd_ = -1;
+    std::thread thread_;
+};
+
+// Keeps a connection listed for breaking off on interruption, for the
+// object's life.
+class CancelOnInterrupt {
+public:
+    CancelOnInterrupt(Interruption* interruption, Connection& connection);
+    ~CancelOnInterrupt();
+    CancelOnInterrupt(const CancelOnInterrupt&) = delete;
+    CancelOnInterrupt& operator=(const CancelOnInterrupt&) = delete;
+
+private:
+    Interruption* interruption_;
+    Connection& connection_;
+};
+
+} // namespace brenka::cli

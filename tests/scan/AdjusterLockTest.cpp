@@ -1,0 +1,123 @@
+// The adjuster lock: one holder per database identity, a wait that asks
+// before each try, a lock file that cannot be swapped for a link, and a
+// holder that dies letting go.
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "scan/AdjusterLock.h"
+
+namespace brenka::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An identity of this test's own, so that no real run meets its lock file,
+// which is removed afterwards.
+struct TestIdentity {
+    TestIdentity() : text("test site\n/no/such/database-" + std::to_string(::getpid()) + "\n00") {}
+    ~TestIdentity()
+    {
+        std::error_code ignored;
+        fs::remove(AdjusterLock::LockFilePath(text), ignored);
+    }
+    std::string text;
+};
+
+TEST(AdjusterLock, OneHolderAtATime)
+{
+    const TestIdentity identity;
+    auto first = std::make_unique<AdjusterLock>(identity.text, AdjusterLock::KeepWaiting());
+
+    // Without waiting, or once the wait is given up: refused.
+    EXPECT_THROW(AdjusterLock(identity.text, AdjusterLock::KeepWaiting()), DatabaseBusy);
+    int asked = 0;
+    EXPECT_THROW(AdjusterLock(identity.text, [&] { return ++asked < 3; }), DatabaseBusy);
+    EXPECT_EQ(asked, 3);
+
+    // Another database is another lock.
+    const TestIdentity other;
+    EXPECT_NO_THROW(AdjusterLock(other.text + "x", AdjusterLock::KeepWaiting()));
+    std::error_code ignored;
+    fs::remove(AdjusterLock::LockFilePath(other.text + "x"), ignored);
+
+    // A waiter takes the lock once the holder lets go.
+    std::atomic<bool> waiting{false};
+    std::thread release([&] {
+        while (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        first.reset();
+    });
+    EXPECT_NO_THROW(AdjusterLock(identity.text, [&] {
+        waiting = true;
+        return true;
+    }));
+    release.join();
+    EXPECT_TRUE(waiting);
+    // Each holder removes the file when it lets go: nothing is left behind.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(AdjusterLock::LockFilePath(identity.text))));
+}
+
+// The kernel lets go of the lock of a process that dies, however it dies.
+TEST(AdjusterLock, AHolderThatDiesLetsGo)
+{
+    const TestIdentity identity;
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const AdjusterLock held(identity.text, AdjusterLock::KeepWaiting());
+        [[maybe_unused]] const ssize_t written = ::write(ready[1], "x", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ::close(ready[0]);
+    EXPECT_THROW(AdjusterLock(identity.text, AdjusterLock::KeepWaiting()), DatabaseBusy);
+
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_NO_THROW(AdjusterLock(identity.text, AdjusterLock::KeepWaiting()));
+}
+
+// A symbolic link or another kind of file in the lock file's place is
+// refused, and what a link points to is left alone.
+TEST(AdjusterLock, TakesOnlyARegularFileOfItsOwnName)
+{
+    const TestIdentity identity;
+    const std::string path = AdjusterLock::LockFilePath(identity.text);
+    const std::string target = path + ".target";
+    std::ofstream(target) << "keep";
+    fs::create_symlink(target, path);
+    EXPECT_THROW(AdjusterLock(identity.text, AdjusterLock::KeepWaiting()), Exception);
+    std::string kept;
+    std::ifstream(target) >> kept;
+    EXPECT_EQ(kept, "keep");
+    fs::remove(path);
+    fs::remove(target);
+
+    fs::create_directory(path);
+    EXPECT_THROW(AdjusterLock(identity.text, AdjusterLock::KeepWaiting()), Exception);
+    fs::remove(path);
+
+    // The file it makes may be opened by every user, for the runs of
+    // another user to take turns with this one's.
+    const AdjusterLock held(identity.text, AdjusterLock::KeepWaiting());
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+}
+
+} // namespace
+} // namespace brenka::test
