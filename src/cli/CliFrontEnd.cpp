@@ -12,28 +12,53 @@ namespace brenka::cli {
 
 namespace {
 
-const char* StatusName(TableOutcome::Status status)
+const char* StatusName(TableRow::Status status)
 {
     switch (status) {
-    case TableOutcome::Status::Lagging:
+    case TableRow::Status::Lagging:
         return "lagging";
-    case TableOutcome::Status::Set:
+    case TableRow::Status::Set:
         return "set";
-    case TableOutcome::Status::Unconfirmed:
+    case TableRow::Status::Unconfirmed:
         return kUnconfirmed;
-    case TableOutcome::Status::Ok:
+    case TableRow::Status::Ok:
         break;
     }
     return "ok";
 }
 
+// The row's names and values as read.
+ReportRow HeadOf(const TableRow& row)
+{
+    ReportRow report;
+    report.table = row.tableName;
+    report.generator = row.generatorName;
+    report.maxValue = row.maxValue;
+    report.genValue = row.genValue;
+    report.keyColumn = row.fieldName;
+    report.stored = {row.storedTableName, row.storedFieldName, row.storedGeneratorName};
+    report.status = StatusName(row.status);
+    return report;
+}
+
 } // namespace
 
-CliFrontEnd::CliFrontEnd(const RunShared& shared, std::string location, std::string shownLocation, std::size_t index,
-                         Watchdog* watchdog)
-    : shared_(shared), settings_(shared.settings), location_(std::move(location)),
-      shownLocation_(std::move(shownLocation)), output_(shared.output), index_(index), watchdog_(watchdog)
+CliFrontEnd::CliFrontEnd(const RunShared& shared, std::string shownLocation, std::size_t index, Watchdog* watchdog)
+    : shared_(shared), settings_(shared.settings), shownLocation_(std::move(shownLocation)), output_(shared.output),
+      index_(index), watchdog_(watchdog)
 {
+}
+
+ScanRequest CliFrontEnd::Request(std::string location) const
+{
+    ScanRequest request;
+    request.location = std::move(location);
+    request.userName = settings_.userName;
+    request.password.Append(settings_.password->View());
+    request.adjust = [adjust = settings_.adjust] { return adjust; };
+    request.identifyDatabase = shared_.sameDatabases != nullptr;
+    request.reportSkipped = settings_.all;
+    return request;
 }
 
 void CliFrontEnd::DatabaseIdentified(const std::string& identity)
@@ -50,63 +75,66 @@ bool CliFrontEnd::KeepWaitingForDatabase()
     return !(watchdog_ && watchdog_->Fired());
 }
 
-void CliFrontEnd::AddResultRow(const std::string& tableName, const std::string& generatorName,
-                               const std::string& maxValue, const std::string& genValue)
+void CliFrontEnd::BeginLagging()
 {
-    // The generator is raised right after this returns: its row must have
+    // A generator is raised right after its row is told: the row must have
     // been written by then, so a database behind others waits for its turn.
     if (settings_.adjust) {
         const WatchdogPause pause(watchdog_);
         output_.WaitForTurn(index_);
     }
-    // Nothing new is begun once the run is interrupted.
     if (shared_.interruption && shared_.interruption->Interrupted())
         throw RunInterrupted();
-    ReportRow row;
-    row.table = tableName;
-    row.generator = generatorName;
-    row.maxValue = maxValue;
-    row.genValue = genValue;
-    row.status = settings_.adjust ? "set" : "lagging";
-    output_.RowHead(index_, row);
-    openRow_ = std::move(row);
     ++rowCount_;
 }
 
-void CliFrontEnd::TableResult(const TableOutcome& outcome)
+void CliFrontEnd::TableDecided(const TableRow& row)
 {
-    const std::optional<std::int64_t> room = RoomLeft(outcome.keyTypeMax, outcome.genAfter, outcome.maxValue);
-    const bool listed = outcome.status != TableOutcome::Status::Ok;
-    if (listed || settings_.all) {
-        ReportRow row;
-        if (listed && openRow_) {
-            row = std::move(*openRow_);
-            openRow_.reset();
-        } else {
-            row.table = outcome.tableName;
-            row.generator = outcome.generatorName;
-            if (outcome.maxValue)
-                row.maxValue = std::to_string(*outcome.maxValue);
-            row.genValue = std::to_string(outcome.genValue);
-            output_.RowHead(index_, row);
-        }
-        row.keyColumn = outcome.fieldName;
-        row.stored = {outcome.storedTableName, outcome.storedFieldName, outcome.storedGeneratorName};
-        row.status = StatusName(outcome.status);
-        if (outcome.status == TableOutcome::Status::Set)
-            row.genAfter = outcome.genAfter;
-        if (outcome.status == TableOutcome::Status::Unconfirmed)
-            row.reason = kUnconfirmedReason;
-        row.room = room;
-        output_.RowTail(index_, row);
+    const bool lagging = row.status == TableRow::Status::Lagging;
+    if (lagging)
+        BeginLagging();
+    const bool listed = lagging || settings_.all;
+    ReportRow report = HeadOf(row);
+    if (listed)
+        output_.RowHead(index_, report);
+    Finish(row, std::move(report), listed);
+}
+
+void CliFrontEnd::AdvanceSending(const TableRow& row)
+{
+    BeginLagging();
+    output_.RowHead(index_, HeadOf(row));
+}
+
+void CliFrontEnd::AdvanceDone(const TableRow& row)
+{
+    ReportRow report = HeadOf(row);
+    if (row.status == TableRow::Status::Lagging) {
+        // Refused or never sent: the row stands as it was found, and the
+        // scan ends with the error.
+        output_.RowTail(index_, report);
+        return;
     }
-    if (outcome.status == TableOutcome::Status::Unconfirmed)
-        output_.Note(index_, "Warning: " + ShownName(shownLocation_) + ": table " + ShownName(outcome.tableName) +
-                                 ", generator " + ShownName(outcome.generatorName) + ": " + kUnconfirmedReason +
+    Finish(row, std::move(report), true);
+}
+
+void CliFrontEnd::Finish(const TableRow& row, ReportRow report, bool listed)
+{
+    const std::optional<std::int64_t> room = RoomLeft(row.keyTypeMax, row.genAfter, row.maxValue);
+    if (row.status == TableRow::Status::Set)
+        report.genAfter = row.genAfter;
+    if (row.status == TableRow::Status::Unconfirmed)
+        report.reason = kUnconfirmedReason;
+    report.room = room;
+    if (listed)
+        output_.RowTail(index_, report);
+    if (row.status == TableRow::Status::Unconfirmed)
+        output_.Note(index_, "Warning: " + ShownName(shownLocation_) + ": table " + ShownName(row.tableName) +
+                                 ", generator " + ShownName(row.generatorName) + ": " + kUnconfirmedReason +
                                  "; run again to confirm it.");
-    if (room && PastHeadroom(outcome.keyTypeMax, *room, settings_.headroomPercent))
-        output_.Note(index_, HeadroomWarning(shownLocation_, outcome.tableName, outcome.generatorName,
-                                             outcome.keyTypeMax, *room));
+    if (room && PastHeadroom(row.keyTypeMax, *room, settings_.headroomPercent))
+        output_.Note(index_,
+                     HeadroomWarning(shownLocation_, row.tableName, row.generatorName, row.keyTypeMax, *room));
 }
 
 void CliFrontEnd::TableSkipped(const SkippedTable& skipped)
@@ -120,19 +148,9 @@ void CliFrontEnd::TableSkipped(const SkippedTable& skipped)
     output_.RowTail(index_, row);
 }
 
-void CliFrontEnd::TableChecked(std::size_t checked, std::size_t total)
+void CliFrontEnd::Progress(std::size_t checked, std::size_t total)
 {
     output_.Progress(index_, checked, total);
-}
-
-void CliFrontEnd::CloseOpenRow()
-{
-    if (!openRow_)
-        return;
-    ReportRow row = std::move(*openRow_);
-    openRow_.reset();
-    row.status = "lagging";
-    output_.RowTail(index_, row);
 }
 
 } // namespace brenka::cli

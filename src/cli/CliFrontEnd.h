@@ -11,8 +11,9 @@
 
 #include "cli/OutputOrder.h"
 #include "cli/RowPrinter.h"
-#include "cli/SecretText.h"
-#include "scan/ScanFrontEnd.h"
+#include "misc/SecretText.h"
+#include "scan/ScanEvents.h"
+#include "scan/ScanRequest.h"
 
 namespace brenka {
 class Watchdog;
@@ -46,54 +47,44 @@ struct RunShared {
     Interruption* interruption = nullptr;
 };
 
-class CliFrontEnd : public IScanFrontEnd {
+class CliFrontEnd : public ScanEvents {
 public:
-    // `location` is the one to connect to; `shownLocation` names the
-    // database in warnings, as it was given. The watchdog, when there is
-    // one, is paused while the front end waits for its turn on the output
-    // or for the databases given before it to be identified.
-    CliFrontEnd(const RunShared& shared, std::string location, std::string shownLocation, std::size_t index,
-                Watchdog* watchdog);
+    // `shownLocation` names the database in warnings, as it was given. The
+    // watchdog, when there is one, is paused while the front end waits for
+    // its turn on the output or for the databases given before it to be
+    // identified.
+    CliFrontEnd(const RunShared& shared, std::string shownLocation, std::size_t index, Watchdog* watchdog);
 
-    std::string DatabaseLocation() const override { return location_; }
-    std::string UserName() const override { return settings_.userName; }
-    std::string Password() const override { return std::string(settings_.password->View()); }
+    // The scan of the database at `location`, with the run's settings.
+    ScanRequest Request(std::string location) const;
 
-    // The captions of the window's labels, so that errors read the same.
-    std::string PathCaption() const override { return "DB Path"; }
-    std::string UserNameCaption() const override { return "Username"; }
-    std::string PasswordCaption() const override { return "Password"; }
-
-    bool AdjustGenerators() const override { return settings_.adjust; }
-
-    void ClearResults() override { rowCount_ = 0; }
-    void AddResultRow(const std::string& tableName, const std::string& generatorName, const std::string& maxValue,
-                      const std::string& genValue) override;
-    void TableChecked(std::size_t checked, std::size_t total) override;
-    void TableResult(const TableOutcome& outcome) override;
-    bool WantsSkippedTables() const override { return settings_.all; }
-    void TableSkipped(const SkippedTable& skipped) override;
-    bool WantsDatabaseIdentity() const override { return shared_.sameDatabases != nullptr; }
+    void Started() override { rowCount_ = 0; }
     // Raises SameDatabase for a database given before.
     void DatabaseIdentified(const std::string& identity) override;
     // Within the bound, until interrupted.
     bool KeepWaitingForDatabase() override;
+    void TableSkipped(const SkippedTable& skipped) override;
+    void TableDecided(const TableRow& row) override;
+    void AdvanceSending(const TableRow& row) override;
+    void AdvanceDone(const TableRow& row) override;
+    void Progress(std::size_t checked, std::size_t total) override;
 
     // Lagging generators listed.
     std::size_t RowCount() const noexcept { return rowCount_; }
-    // Completes a row whose generator's adjustment failed, as lagging.
-    void CloseOpenRow();
 
 private:
+    // Before a lagging row is written: its turn on the output when its
+    // generator may be raised, and nothing new once the run is interrupted.
+    void BeginLagging();
+    // The row's tail when it is listed, and the warnings it calls for.
+    void Finish(const TableRow& row, ReportRow report, bool listed);
+
     const RunShared& shared_;
     const CliSettings& settings_;
-    std::string location_;
     std::string shownLocation_;
     OutputOrder& output_;
     std::size_t index_;
     Watchdog* watchdog_;
-    // A lagging row whose head is written and whose tail is to come.
-    std::optional<ReportRow> openRow_;
     std::size_t rowCount_ = 0;
 };
 

@@ -55,11 +55,12 @@ DatabaseRunResult RunDatabase(const RunShared& shared, const std::string& locati
         std::optional<Watchdog> watchdog;
         if (shared.timeout)
             watchdog.emplace(connection, *shared.timeout);
-        CliFrontEnd frontEnd(shared, location, shownLocation, index, watchdog ? &*watchdog : nullptr);
+        CliFrontEnd frontEnd(shared, shownLocation, index, watchdog ? &*watchdog : nullptr);
+        ScanRequest request = frontEnd.Request(location);
         try {
             if (interrupted())
                 throw RunInterrupted();
-            TScanner(frontEnd, connection, transaction).Run();
+            TScanner(request, frontEnd, connection, transaction).Run();
             end.complete = true;
         } catch (const OutputError&) {
             throw;
@@ -84,7 +85,6 @@ DatabaseRunResult RunDatabase(const RunShared& shared, const std::string& locati
             }
         }
         result.lagging = frontEnd.RowCount();
-        frontEnd.CloseOpenRow();
     } catch (const OutputError& error) {
         // Shown once, at the end of the run.
         end.error = ErrorText(error);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/SecretText.h"
+#include "misc/SecretText.h"
 
 namespace brenka::cli {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "cli/SecretText.h"
+#include "misc/SecretText.h"
 
 namespace brenka::cli {
 

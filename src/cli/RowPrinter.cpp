@@ -31,6 +31,11 @@ std::string Shown(const std::string& text)
     return ShownColumnText(text);
 }
 
+std::string Decimal(const std::optional<std::int64_t>& value)
+{
+    return value ? std::to_string(*value) : std::string();
+}
+
 std::string StatusText(const ReportRow& row)
 {
     return row.reason.empty() ? row.status : row.status + ": " + row.reason;
@@ -63,7 +68,7 @@ public:
             headerDone_ = true;
         }
         Head(databases_.empty() ? "" : databases_[database], Shown(row.table), Shown(row.generator),
-             row.maxValue.value_or(""), row.genValue.value_or(""));
+             Decimal(row.maxValue), Decimal(row.genValue));
         out_ << std::flush;
     }
 
@@ -102,8 +107,8 @@ public:
     {
         if (!databases_.empty())
             out_ << databases_[database] << '\t';
-        out_ << Shown(row.table) << '\t' << Shown(row.generator) << '\t' << row.maxValue.value_or("") << '\t'
-             << row.genValue.value_or("") << std::flush;
+        out_ << Shown(row.table) << '\t' << Shown(row.generator) << '\t' << Decimal(row.maxValue) << '\t'
+             << Decimal(row.genValue) << std::flush;
     }
 
     void RowTail(std::size_t, const ReportRow& row) override
@@ -118,11 +123,6 @@ private:
     std::ostream& out_;
     std::vector<std::string> databases_;
 };
-
-std::string JsonNumber(const std::optional<std::string>& decimal)
-{
-    return decimal ? *decimal : "null";
-}
 
 std::string JsonNumber(const std::optional<std::int64_t>& value)
 {

@@ -22,10 +22,10 @@ struct ReportRow {
     std::string generator;
     // The key column, for a table checked (known at the row's tail).
     std::string keyColumn;
-    // Decimal numbers: the highest key (unknown for a table that does not
-    // lag: only keys above the generator are read) and the generator as read.
-    std::optional<std::string> maxValue;
-    std::optional<std::string> genValue;
+    // The highest key (unknown for a table that does not lag: only keys
+    // above the generator are read) and the generator as read.
+    std::optional<std::int64_t> maxValue;
+    std::optional<std::int64_t> genValue;
     // "ok", "lagging", "set", "unconfirmed" or "skipped"; why, for
     // "unconfirmed" and "skipped".
     std::string status;

@@ -4,6 +4,7 @@
 
 #include "db/Errors.h"
 #include "scan/CheckStatements.h"
+#include "scan/IdentifierCheck.h"
 #include "scan/NameText.h"
 #include "scan/TableInfo.h"
 
@@ -16,14 +17,6 @@ namespace {
 std::string CommentText(const std::string& text)
 {
     return ShownName(text);
-}
-
-// The names go into the statement as the database stores them, each
-// after its normalised form passed the identifier check, as in the scan.
-void RequirePlainIdentifier(const std::string& stored)
-{
-    if (!IsPlainIdentifier(NormalisedName(stored)))
-        throw Exception("Cannot write a statement for \"" + ShownName(stored) + "\": it is not a plain identifier.");
 }
 
 class SqlScriptPrinter : public RowPrinter {
@@ -88,9 +81,11 @@ private:
 
 std::string RaiseStatement(const ReportRow& row)
 {
-    RequirePlainIdentifier(row.stored.table);
-    RequirePlainIdentifier(row.stored.keyColumn);
-    RequirePlainIdentifier(row.stored.generator);
+    // The names go into the statement as the database stores them, each
+    // after the identifier check, as in the scan.
+    RequireStatementName(row.stored.table);
+    RequireStatementName(row.stored.keyColumn);
+    RequireStatementName(row.stored.generator);
     const std::string table = DelimitedIdentifier(row.stored.table);
     const std::string keyColumn = DelimitedIdentifier(row.stored.keyColumn);
     const std::string generator = DelimitedIdentifier(row.stored.generator);

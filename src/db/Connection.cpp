@@ -17,7 +17,7 @@ namespace {
 constexpr int kConnectTimeoutSeconds = 15;
 } // namespace
 
-void AddAttachParams(fb::Xpb& dpb, const ConnectParams& p)
+void AddAttachParams(fb::Xpb& dpb, const ConnectSettings& p)
 {
     // Every text of the block (the file name, the user name, the password)
     // is UTF-8 and is said to be: without the tag the client library would
@@ -32,8 +32,8 @@ void AddAttachParams(fb::Xpb& dpb, const ConnectParams& p)
     dpb.String(isc_dpb_lc_ctype, "UTF8");
     dpb.String(isc_dpb_config, fb::kServerProvidersOnly);
     // Last: see Xpb.
-    if (!p.password.empty())
-        dpb.String(isc_dpb_password, p.password);
+    if (!p.password.Empty())
+        dpb.String(isc_dpb_password, p.password.View());
 }
 
 IAttachment* Connection::Impl::Attached() const
@@ -82,10 +82,20 @@ void Connection::SetConnected(bool on)
         return;
     }
 
+    Attach(ReadConnectParams(Params));
+}
+
+void Connection::Open(const ConnectSettings& settings)
+{
+    if (!Connected())
+        Attach(settings);
+}
+
+void Connection::Attach(const ConnectSettings& p)
+{
     CheckDriver(DriverName);
     if (LoginPrompt)
         throw ClientError("A login prompt is not available: give the user name and password in the parameters");
-    const ConnectParams p = ReadConnectParams(Params);
     if (!p.driverId.empty())
         CheckDriver(p.driverId);
 

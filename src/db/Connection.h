@@ -1,9 +1,12 @@
 #pragma once
-// One database connection, configured by "Name=Value" parameter lines.
+// One database connection, configured by "Name=Value" parameter lines or
+// by typed settings.
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "db/ConnectSettings.h"
 
 namespace brenka {
 
@@ -30,6 +33,9 @@ public:
     // failed detach still leaves the connection closed, and is raised.
     void SetConnected(bool on);
     void Open() { SetConnected(true); }
+    // Attaches with the settings as given, not the lines (which stay as
+    // they are); does nothing when open.
+    void Open(const ConnectSettings& settings);
     void Close() { SetConnected(false); }
 
     // Breaks the connection off from this side (fb_cancel_abort), so that a
@@ -47,6 +53,8 @@ public:
     void CancelOperation();
 
 private:
+    void Attach(const ConnectSettings& settings);
+
     struct Impl;
     friend struct ConnectionAccess;
     std::unique_ptr<Impl> impl_;

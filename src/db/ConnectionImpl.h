@@ -9,11 +9,11 @@
 
 namespace brenka {
 
-struct ConnectParams;
+struct ConnectSettings;
 
 // The attach parameters every attach and create shares: the credentials, the
 // role, the SQL dialect, UTF-8 text, and a server to do the checking.
-void AddAttachParams(fb::Xpb& dpb, const ConnectParams& params);
+void AddAttachParams(fb::Xpb& dpb, const ConnectSettings& params);
 
 struct Connection::Impl {
     // Guards the handle against Cancel from another thread.

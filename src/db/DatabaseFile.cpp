@@ -18,7 +18,7 @@ void CreateDatabase(Connection& connection)
     if (connection.Connected())
         throw ClientError("The connection is already open");
     CheckDriver(connection.DriverName);
-    const ConnectParams p = ReadConnectParams(connection.Params);
+    const ConnectSettings p = ReadConnectParams(connection.Params);
 
     fb::Xpb dpb(IXpbBuilder::DPB);
     dpb.Int(isc_dpb_page_size, 8192);

@@ -4,37 +4,42 @@
 #include "db/Errors.h"
 
 #include "misc/AsciiText.h"
-#include "misc/Wipe.h"
 
 namespace brenka {
 
-std::string ParamValue(const std::vector<std::string>& params, const std::string& name)
+namespace {
+
+// The value of the first line named name, within the line itself, so that
+// a password is read without a copy.
+std::string_view ParamView(const std::vector<std::string>& params, std::string_view name)
 {
     for (const std::string& line : params) {
         const auto eq = line.find('=');
         if (eq != std::string::npos && AsciiEqualNoCase(std::string_view(line).substr(0, eq), name))
-            return line.substr(eq + 1);
+            return std::string_view(line).substr(eq + 1);
     }
     return {};
 }
 
-ConnectParams::~ConnectParams()
+} // namespace
+
+std::string ParamValue(const std::vector<std::string>& params, const std::string& name)
 {
-    Wipe(password);
+    return std::string(ParamView(params, name));
 }
 
-std::string ConnectParams::AttachName() const
+std::string ConnectSettings::AttachName() const
 {
     return server.empty() ? database : server + ":" + database;
 }
 
-ConnectParams ReadConnectParams(const std::vector<std::string>& params)
+ConnectSettings ReadConnectParams(const std::vector<std::string>& params)
 {
-    ConnectParams p;
+    ConnectSettings p;
     p.database = ParamValue(params, "Database");
     p.server = ParamValue(params, "Server");
     p.userName = ParamValue(params, "User_Name");
-    p.password = ParamValue(params, "Password");
+    p.password.Append(ParamView(params, "Password"));
     p.roleName = ParamValue(params, "RoleName");
     p.driverId = ParamValue(params, "DriverID");
     const std::string dialect = ParamValue(params, "SQLDialect");

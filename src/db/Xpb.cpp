@@ -25,7 +25,7 @@ void Xpb::Int(unsigned char tag, int value)
     Checked([&](Status* s) { builder_->insertInt(s, tag, value); });
 }
 
-void Xpb::String(unsigned char tag, const std::string& value)
+void Xpb::String(unsigned char tag, std::string_view value)
 {
     Checked([&](Status* s) { builder_->insertBytes(s, tag, value.data(), static_cast<unsigned>(value.size())); });
 }

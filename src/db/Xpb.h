@@ -5,6 +5,7 @@
 #include "db/FbHandles.h"
 
 #include <string>
+#include <string_view>
 
 namespace brenka::fb {
 
@@ -21,7 +22,7 @@ public:
     void Tag(unsigned char tag);
     void Int(unsigned char tag, int value);
     // The value's bytes as they are, embedded NULs included.
-    void String(unsigned char tag, const std::string& value);
+    void String(unsigned char tag, std::string_view value);
     unsigned Length() const;
     const unsigned char* Buffer() const;
 

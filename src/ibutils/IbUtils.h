@@ -23,7 +23,7 @@ bool HasServerPart(std::string_view Location);
 // normal return). With ProbeLocalServer on, a bare path asks
 // IsLocalServerRunning. The database path is used whole, at any length and
 // in every form: a limit is the server's to set, with its own error.
-void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password, std::string& Location,
+void ResolveDatabaseLocation(const std::string& UserName, std::string_view Password, std::string& Location,
                              std::string& Server, std::string& FileName, TProtocol& Protocol, bool ProbeLocalServer);
 
 // True when a server is taken to run on this machine, looked for as the

@@ -3,28 +3,42 @@
 #include "ibutils/IbUtils.h"
 #include "ibutils/LocationResolver.h"
 #include "misc/AsciiText.h"
+#include "misc/Wipe.h"
 
 namespace brenka {
+
+namespace {
+
+// The probe takes the password as text of its own, made only when it asks
+// and wiped after.
+bool Ask(const LocalServerProbe& Probe, const std::string& UserName, std::string_view Password)
+{
+    std::string password(Password);
+    const WipeOnExit wipe(password);
+    return Probe(UserName, password);
+}
+
+} // namespace
 
 bool IsLocalHostName(const std::string& Server)
 {
     return AsciiEqualNoCase(Server, "LOCALHOST");
 }
 
-void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password, std::string& Location,
+void ResolveDatabaseLocation(const std::string& UserName, std::string_view Password, std::string& Location,
                              std::string& Server, std::string& FileName, TProtocol& Protocol, bool ProbeLocalServer,
                              const LocalServerProbe& Probe)
 {
     if (SplitServerPath(Location, Server, FileName)) {
         // A server part: TCP unless it names this machine and a server runs here.
-        Protocol = IsLocalHostName(Server) && Probe(UserName, Password) ? TProtocol::Local : TProtocol::TCP;
+        Protocol = IsLocalHostName(Server) && Ask(Probe, UserName, Password) ? TProtocol::Local : TProtocol::TCP;
         return;
     }
 
     // A bare path: local when a server runs here (or nobody asks), otherwise
     // reached through "localhost" over TCP.
     FileName = Location;
-    if (!ProbeLocalServer || Probe(UserName, Password)) {
+    if (!ProbeLocalServer || Ask(Probe, UserName, Password)) {
         Server.clear();
         Protocol = TProtocol::Local;
         return;
@@ -34,7 +48,7 @@ void ResolveDatabaseLocation(const std::string& UserName, const std::string& Pas
     Location = "localhost:" + FileName;
 }
 
-void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password, std::string& Location,
+void ResolveDatabaseLocation(const std::string& UserName, std::string_view Password, std::string& Location,
                              std::string& Server, std::string& FileName, TProtocol& Protocol, bool ProbeLocalServer)
 {
     ResolveDatabaseLocation(

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "db/ServerProperties.h"
 
@@ -14,7 +15,7 @@ using LocalServerProbe = std::function<bool(const std::string& UserName, const s
 
 // As ResolveDatabaseLocation in IbUtils.h, asking Probe where that one asks
 // IsLocalServerRunning.
-void ResolveDatabaseLocation(const std::string& UserName, const std::string& Password, std::string& Location,
+void ResolveDatabaseLocation(const std::string& UserName, std::string_view Password, std::string& Location,
                              std::string& Server, std::string& FileName, TProtocol& Protocol, bool ProbeLocalServer,
                              const LocalServerProbe& Probe);
 

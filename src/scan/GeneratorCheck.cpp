@@ -3,10 +3,12 @@
 #include "scan/GeneratorCheck.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "db/Errors.h"
 #include "db/LostAnswer.h"
 #include "db/Query.h"
+#include "scan/IdentifierCheck.h"
 #include "scan/NameText.h"
 
 namespace brenka {
@@ -21,23 +23,10 @@ std::string TableText(const TBrenkaTableInfo& table)
     return "\"" + ShownName(table.Tablename()) + "\"";
 }
 
-void RequirePlainIdentifier(const TBrenkaTableInfo& table, const char* what, const std::string& name)
-{
-    if (!IsPlainIdentifier(name))
-        throw Exception("Cannot check table " + TableText(table) + ": its " + what + " \"" + ShownName(name) +
-                        "\" is not a plain identifier.");
-}
-
 // A generator's value, read as a 64-bit integer; NULL (no generator row) as 0.
 std::int64_t Integer(const std::optional<Number>& read)
 {
     return read ? std::get<std::int64_t>(*read) : 0;
-}
-
-bool HasPlainNames(const TBrenkaTableInfo& table)
-{
-    return IsPlainIdentifier(table.Tablename()) && IsPlainIdentifier(table.FieldName()) &&
-           IsPlainIdentifier(table.GeneratorName());
 }
 
 // The generator a table's statements name: one the product table names is
@@ -57,9 +46,10 @@ std::optional<std::string> GeneratorOf(const TBrenkaTableInfo& table, const std:
 
 } // namespace
 
-GeneratorCheck::GeneratorCheck(IScanFrontEnd& frontEnd, Connection& connection, Transaction& transaction,
-                               const StatementHook& onStatement, const AdvanceHook& beforeAdvance)
-    : frontEnd_(frontEnd), connection_(connection), transaction_(transaction), onStatement_(onStatement),
+GeneratorCheck::GeneratorCheck(ScanEvents& events, AdjustDecision adjust, Connection& connection,
+                               Transaction& transaction, const StatementHook& onStatement,
+                               const AdvanceHook& beforeAdvance)
+    : events_(events), adjust_(std::move(adjust)), connection_(connection), transaction_(transaction), onStatement_(onStatement),
       beforeAdvance_(beforeAdvance)
 {
 }
@@ -103,9 +93,7 @@ bool GeneratorCheck::ReadsWithOthers(const TBrenkaTableInfo& table) const
 
 StatementNames GeneratorCheck::RequireReadable(const TBrenkaTableInfo& table) const
 {
-    RequirePlainIdentifier(table, "table name", table.Tablename());
-    RequirePlainIdentifier(table, "key column name", table.FieldName());
-    RequirePlainIdentifier(table, "generator name", table.GeneratorName());
+    RequirePlainNames(table);
     std::optional<StatementNames> names = NamesOf(table);
     if (!names)
         throw Exception("Cannot check table " + TableText(table) + ": its generator \"" +
@@ -135,9 +123,9 @@ void GeneratorCheck::CheckAll(const TTableList& tables)
 
         if (group.size() < 2) {
             // A table that cannot share a read, or one alone.
-            const bool adjust = frontEnd_.AdjustGenerators();
+            const bool adjust = adjust_ && adjust_();
             CheckOne(*tables[next], adjust);
-            frontEnd_.TableChecked(++next, count);
+            events_.Progress(++next, count);
             continue;
         }
 
@@ -146,11 +134,11 @@ void GeneratorCheck::CheckAll(const TTableList& tables)
         // group that shares it, as a check of its own would.
         std::set<std::string> advanced;
         for (std::size_t i = 0; i < group.size(); ++i) {
-            const bool adjust = frontEnd_.AdjustGenerators();
+            const bool adjust = adjust_ && adjust_();
             const bool fresh = values && !advanced.contains(names[i].generator);
             if (Decide(*group[i], names[i], fresh ? (*values)[i] : ReadAlone(names[i]), adjust))
                 advanced.insert(names[i].generator);
-            frontEnd_.TableChecked(++next, count);
+            events_.Progress(++next, count);
         }
     }
 }
@@ -219,69 +207,73 @@ std::optional<std::int64_t> GeneratorCheck::HighestKey(const TBrenkaTableInfo& t
 bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const StatementNames& names, const Values& values,
                             bool adjust)
 {
-    TableOutcome outcome;
-    outcome.tableName = RowName(names.table);
-    outcome.fieldName = RowName(names.key);
-    outcome.generatorName = RowName(names.generator);
-    outcome.storedTableName = names.table;
-    outcome.storedFieldName = names.key;
-    outcome.storedGeneratorName = names.generator;
-    outcome.genValue = outcome.genAfter = values.generator;
+    TableRow row;
+    row.tableName = RowName(names.table);
+    row.fieldName = RowName(names.key);
+    row.generatorName = RowName(names.generator);
+    row.storedTableName = names.table;
+    row.storedFieldName = names.key;
+    row.storedGeneratorName = names.generator;
+    row.genValue = row.genAfter = values.generator;
     if (const auto type = catalog_.keyTypes.find({names.table, names.key}); type != catalog_.keyTypes.end())
-        outcome.keyTypeMax = LargestValue(type->second);
+        row.keyTypeMax = LargestValue(type->second);
 
     // No key above a generator at 0 or more: the highest key, or the 0 of an
     // empty table, is at most the generator. Below a negative generator the
     // table's own highest key decides, so it is read in full.
-    outcome.maxValue = HighestKey(table, values.maxAbove);
-    if (!outcome.maxValue && values.generator < 0)
-        outcome.maxValue = HighestKey(table, ReadPlainMax(names)).value_or(0);
+    row.maxValue = HighestKey(table, values.maxAbove);
+    if (!row.maxValue && values.generator < 0)
+        row.maxValue = HighestKey(table, ReadPlainMax(names)).value_or(0);
 
-    const bool lags = outcome.maxValue && *outcome.maxValue > values.generator;
-    if (!lags) {
-        frontEnd_.TableResult(outcome);
+    if (!row.Lags() || !adjust) {
+        row.status = row.Lags() ? TableRow::Status::Lagging : TableRow::Status::Ok;
+        events_.TableDecided(row);
         return false;
     }
+    // The row shows the values as read, so it is told before any change.
+    row.status = TableRow::Status::Lagging;
+    events_.AdvanceSending(row);
+    Advance(table, names, row);
+    return true;
+}
 
-    const std::int64_t highest = *outcome.maxValue;
-    // The row shows the values as read, so it goes in before any change.
-    frontEnd_.AddResultRow(outcome.tableName, outcome.generatorName, std::to_string(highest),
-                           std::to_string(values.generator));
-    if (!adjust) {
-        outcome.status = TableOutcome::Status::Lagging;
-        frontEnd_.TableResult(outcome);
-        return false;
-    }
-
-    // A step the generator as read could not take would fail the same way
-    // in the statement; said here in words of the check.
-    if (std::int64_t lag = 0; __builtin_sub_overflow(highest, values.generator, &lag))
-        throw Exception("Cannot adjust generator \"" + ShownName(table.GeneratorName()) + "\" of table " +
-                        TableText(table) + ": it lags by more than a 64-bit step.");
-    if (beforeAdvance_)
-        beforeAdvance_();
-    std::int64_t after = 0;
+void GeneratorCheck::Advance(const TBrenkaTableInfo& table, const StatementNames& names, TableRow& row)
+{
+    const std::int64_t highest = *row.maxValue;
     try {
-        after = Select(AdvanceStatement(names, highest), 1).front().value_or(0);
-    } catch (const std::exception& error) {
-        // Sent, and then the connection broke: the generator may stand
-        // where it was or at the highest key. It is never shown as lagging.
-        if (IsLostAnswer(error)) {
-            outcome.status = TableOutcome::Status::Unconfirmed;
-            frontEnd_.TableResult(outcome);
+        // A step the generator as read could not take would fail the same
+        // way in the statement; said here in words of the check.
+        if (std::int64_t lag = 0; __builtin_sub_overflow(highest, row.genValue, &lag))
+            throw Exception("Cannot adjust generator \"" + ShownName(table.GeneratorName()) + "\" of table " +
+                            TableText(table) + ": it lags by more than a 64-bit step.");
+        if (beforeAdvance_)
+            beforeAdvance_();
+        std::int64_t after = 0;
+        try {
+            after = Select(AdvanceStatement(names, highest), 1).front().value_or(0);
+        } catch (const std::exception& error) {
+            // Sent, and then the connection broke: the generator may stand
+            // where it was or at the highest key. It is never shown as
+            // lagging.
+            if (IsLostAnswer(error))
+                row.status = TableRow::Status::Unconfirmed;
+            throw;
         }
+        // Only someone who set the generator back in the instant of the
+        // advance leaves it below the key.
+        if (after < highest)
+            throw Exception("Cannot adjust generator \"" + ShownName(table.GeneratorName()) + "\" of table " +
+                            TableText(table) + ": it stands at " + std::to_string(after) +
+                            " after the adjustment, below the table's highest key " + std::to_string(highest) + ".");
+        row.genAfter = after;
+        row.status = TableRow::Status::Set;
+    } catch (...) {
+        // Lagging still, or unconfirmed: told, and the check ends with the
+        // error.
+        events_.AdvanceDone(row);
         throw;
     }
-    // Only someone who set the generator back in the instant of the advance
-    // leaves it below the key.
-    if (after < highest)
-        throw Exception("Cannot adjust generator \"" + ShownName(table.GeneratorName()) + "\" of table " +
-                        TableText(table) + ": it stands at " + std::to_string(after) +
-                        " after the adjustment, below the table's highest key " + std::to_string(highest) + ".");
-    outcome.genAfter = after;
-    outcome.status = TableOutcome::Status::Set;
-    frontEnd_.TableResult(outcome);
-    return true;
+    events_.AdvanceDone(row);
 }
 
 std::vector<std::optional<std::int64_t>> GeneratorCheck::Select(const std::string& sql, unsigned columns)

@@ -15,7 +15,7 @@
 #include "db/Number.h"
 #include "scan/CheckStatements.h"
 #include "scan/KeyTypes.h"
-#include "scan/ScanFrontEnd.h"
+#include "scan/ScanEvents.h"
 #include "scan/TableInfo.h"
 
 namespace brenka {
@@ -27,11 +27,13 @@ class GeneratorCheck {
 public:
     using StatementHook = std::function<void(const std::string& sql)>;
     using AdvanceHook = std::function<void()>;
+    using AdjustDecision = std::function<bool()>;
 
     // The transaction is active for the check's whole life; the hook, when
-    // set, is told every statement just before it is sent. beforeAdvance,
-    // when set, runs before each advance is sent, and may raise to stop it.
-    GeneratorCheck(IScanFrontEnd& frontEnd, Connection& connection, Transaction& transaction,
+    // set, is told every statement just before it is sent. adjust is asked
+    // before each table's decision. beforeAdvance, when set, runs before
+    // each advance is sent, and may raise to stop it.
+    GeneratorCheck(ScanEvents& events, AdjustDecision adjust, Connection& connection, Transaction& transaction,
                    const StatementHook& onStatement, const AdvanceHook& beforeAdvance = {});
 
     // Reads the key columns' types and the generators' names from the
@@ -77,11 +79,14 @@ private:
 
     // Compares, lists and adjusts; true when the generator was advanced.
     bool Decide(const TBrenkaTableInfo& table, const StatementNames& names, const Values& values, bool adjust);
+    // Advances the lagging row's generator and tells its end.
+    void Advance(const TBrenkaTableInfo& table, const StatementNames& names, TableRow& row);
 
     std::vector<std::optional<std::int64_t>> Select(const std::string& sql, unsigned columns);
     std::vector<std::optional<Number>> SelectNumbers(const std::string& sql, std::span<const NumberKind> kinds);
 
-    IScanFrontEnd& frontEnd_;
+    ScanEvents& events_;
+    AdjustDecision adjust_;
     Connection& connection_;
     Transaction& transaction_;
     const StatementHook& onStatement_;

@@ -1,51 +1,18 @@
 #pragma once
-// What a scan run needs of its front end (the window, the command line, a
-// test): the typed settings, the labels that name them, the adjust choice and
-// the result list. Every read gives the current value; nothing is cached.
+// The window's view of a scan: the settings as typed, the labels that name
+// them, the adjust choice and the result list, with rows as text. TScanner
+// turns it into a request and the scan's events into its calls; every read
+// gives the current value; nothing is cached.
 
 #include <cstddef>
-#include <cstdint>
-#include <optional>
 #include <string>
+
+#include "scan/ScanEvents.h"
 
 namespace brenka {
 
-// What the check of one table found and did, for front ends that report
-// every table and not only the lagging ones.
-struct TableOutcome {
-    // Unconfirmed: the advance was sent but its answer never came (the
-    // connection broke or was broken off): the server may have raised the
-    // generator or not.
-    enum class Status { Ok, Lagging, Set, Unconfirmed };
-
-    // The names as rows show them: as the descriptor normalised them, or,
-    // for an object stored under another name than that, as stored and in
-    // double quotes ("Widget").
-    std::string tableName;
-    std::string fieldName;
-    std::string generatorName;
-    // The same three as the database stores them, for SQL a front end
-    // writes (each in double quotes, as a delimited identifier).
-    std::string storedTableName;
-    std::string storedFieldName;
-    std::string storedGeneratorName;
-    // The highest key that decided the check: above the generator when one
-    // lies there, else the table's highest; unset when that was not needed.
-    std::optional<std::int64_t> maxValue;
-    // The generator as read, and after the adjustment when one was made.
-    std::int64_t genValue = 0;
-    std::int64_t genAfter = 0;
-    // The largest value the key column's type holds (32767, 2147483647, …).
-    std::int64_t keyTypeMax = 0;
-    Status status = Status::Ok;
-};
-
-// A product table row that leads to no check, and why.
-struct SkippedTable {
-    std::string tableName;
-    std::string generatorName;
-    std::string reason;
-};
+// The typed row under the name this interface gives it.
+using TableOutcome = TableRow;
 
 class IScanFrontEnd {
 public:

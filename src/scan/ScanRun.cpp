@@ -2,15 +2,15 @@
 
 #include <exception>
 #include <string>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "ibutils/IbUtils.h"
-#include "misc/Wipe.h"
 #include "scan/AdjusterLock.h"
 #include "scan/DatabaseIdentity.h"
+#include "scan/FrontEndEvents.h"
 #include "scan/NameText.h"
 #include "scan/Scanner.h"
 
@@ -19,17 +19,19 @@ namespace brenka {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
-constexpr std::string_view kPasswordParam = "Password=";
 
-// The password is needed only to open the connection; afterwards its line
-// is wiped, whether the connection opened or not.
-void WipePasswordLine(std::vector<std::string>& params) noexcept
+// The settings as the window's parameter lines, in their order; the
+// password's line is left empty unless asked for.
+std::vector<std::string> ParamLines(const ConnectSettings& settings, bool withPassword)
 {
-    for (std::string& line : params)
-        if (line.starts_with(kPasswordParam)) {
-            Wipe(line);
-            line = kPasswordParam;
-        }
+    std::vector<std::string> lines = {"Database=" + settings.database, "RoleName=" + settings.roleName,
+                                      "User_Name=" + settings.userName, "Password="};
+    if (withPassword)
+        lines.back().append(settings.password.View());
+    lines.push_back("SQLDialect=" + std::to_string(settings.dialect));
+    lines.push_back("DriverID=" + settings.driverId);
+    lines.push_back("Server=" + settings.server);
+    return lines;
 }
 
 // Closes the connection when a run ends by an error. The run's error is the
@@ -44,12 +46,27 @@ void CloseAfterError(Connection& connection) noexcept
 
 } // namespace
 
-TScanner::TScanner(IScanFrontEnd& frontEnd, Connection& connection, Transaction& transaction)
-    : frontEnd_(frontEnd), connection_(connection), transaction_(transaction)
+TScanner::TScanner(ScanRequest& request, ScanEvents& events, Connection& connection, Transaction& transaction)
+    : request_(request), events_(events), connection_(connection), transaction_(transaction)
 {
 }
 
+TScanner::TScanner(IScanFrontEnd& frontEnd, Connection& connection, Transaction& transaction)
+    : frontEnd_(&frontEnd), frontEndEvents_(std::make_unique<FrontEndEvents>(frontEnd)),
+      request_(frontEndRequest_), events_(*frontEndEvents_), connection_(connection), transaction_(transaction)
+{
+    request_.adjust = [&frontEnd] { return frontEnd.AdjustGenerators(); };
+    request_.identifyDatabase = frontEnd.WantsDatabaseIdentity();
+    request_.reportSkipped = frontEnd.WantsSkippedTables();
+}
+
 TScanner::~TScanner() = default;
+
+void TScanner::ReadFrontEnd()
+{
+    if (frontEnd_)
+        request_ = RequestFrom(*frontEnd_);
+}
 
 const std::string& TScanner::Identity()
 {
@@ -61,8 +78,7 @@ const std::string& TScanner::Identity()
 void TScanner::HoldAdjusterLock()
 {
     if (!adjusterLock_)
-        adjusterLock_ =
-            std::make_unique<AdjusterLock>(Identity(), [this] { return frontEnd_.KeepWaitingForDatabase(); });
+        adjusterLock_ = std::make_unique<AdjusterLock>(Identity(), [this] { return events_.KeepWaitingForDatabase(); });
 }
 
 void TScanner::EndRunState() noexcept
@@ -73,8 +89,21 @@ void TScanner::EndRunState() noexcept
 
 void TScanner::Run()
 {
-    frontEnd_.ClearResults();
-    ValidateSettings();
+    try {
+        RunSteps();
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        events_.Ended({error});
+        throw;
+    }
+    events_.Ended({});
+}
+
+void TScanner::RunSteps()
+{
+    ReadFrontEnd();
+    events_.Started();
+    Validate();
     connection_.Close();
     // The database's identity and adjuster lock belong to this run alone;
     // the lock goes after the connection, when every advance has been
@@ -85,11 +114,18 @@ void TScanner::Run()
         ~RunStateEnd() { scanner.EndRunState(); }
     } runStateEnd{*this};
     try {
-        ConfigureConnection(connection_, frontEnd_.DatabaseLocation());
-        connection_.Open();
-        WipePasswordLine(connection_.Params);
-        if (frontEnd_.WantsDatabaseIdentity())
-            frontEnd_.DatabaseIdentified(Identity());
+        {
+            // The password is needed only to open the connection; it is
+            // wiped afterwards, whether the connection opened or not.
+            const ConnectSettings settings = SettingsFor(request_.location);
+            request_.password.Clear();
+            connection_.DriverName = "IB";
+            connection_.LoginPrompt = false;
+            connection_.Params = ParamLines(settings, false);
+            connection_.Open(settings);
+        }
+        if (request_.identifyDatabase)
+            events_.DatabaseIdentified(Identity());
 
         TTableList tables;
         AddFixedTables(tables);
@@ -97,7 +133,7 @@ void TScanner::Run()
         ReportSkippedTables();
         CheckTables(tables);
     } catch (...) {
-        WipePasswordLine(connection_.Params);
+        request_.password.Clear();
         CloseAfterError(connection_);
         throw;
     }
@@ -106,13 +142,19 @@ void TScanner::Run()
 
 void TScanner::ValidateSettings()
 {
+    ReadFrontEnd();
+    Validate();
+}
+
+void TScanner::Validate() const
+{
     std::vector<std::string> lines;
-    if (TrimControl(frontEnd_.DatabaseLocation()).empty())
-        lines.push_back(frontEnd_.PathCaption() + " cannot be blank.");
-    if (TrimControl(frontEnd_.UserName()).empty())
-        lines.push_back(frontEnd_.UserNameCaption() + " cannot be blank.");
-    if (frontEnd_.Password().empty())
-        lines.push_back(frontEnd_.PasswordCaption() + " cannot be blank.");
+    if (TrimControl(request_.location).empty())
+        lines.push_back(request_.captions.location + " cannot be blank.");
+    if (TrimControl(request_.userName).empty())
+        lines.push_back(request_.captions.userName + " cannot be blank.");
+    if (request_.password.Empty())
+        lines.push_back(request_.captions.password + " cannot be blank.");
     if (lines.empty())
         return;
 
@@ -124,28 +166,32 @@ void TScanner::ValidateSettings()
 
 void TScanner::ConfigureConnection(Connection& connection, const std::string& location)
 {
-    const std::string userName = TrimControl(frontEnd_.UserName());
-    std::string password = frontEnd_.Password();
-    const WipeOnExit wipePassword(password);
-
-    std::string workingLocation = location;
-    std::string server;
-    std::string fileName;
-    TProtocol protocol = TProtocol::TCP;
-    ResolveDatabaseLocation(userName, password, workingLocation, server, fileName, protocol, true);
-
+    ReadFrontEnd();
+    const ConnectSettings settings = SettingsFor(location);
     connection.DriverName = "IB";
     connection.LoginPrompt = false;
-    connection.Params.clear();
-    connection.Params.push_back("Database=" + fileName);
-    connection.Params.push_back("RoleName=KELDA_USER");
-    connection.Params.push_back("User_Name=" + userName);
-    connection.Params.push_back(std::string(kPasswordParam) + password);
-    connection.Params.push_back("SQLDialect=1");
-    connection.Params.push_back("DriverID=IB");
+    connection.Params = ParamLines(settings, true);
+}
+
+ConnectSettings TScanner::SettingsFor(const std::string& location) const
+{
+    ConnectSettings settings;
+    settings.userName = TrimControl(request_.userName);
+    std::string workingLocation = location;
+    std::string fileName;
+    TProtocol protocol = TProtocol::TCP;
+    ResolveDatabaseLocation(settings.userName, request_.password.View(), workingLocation, settings.server, fileName,
+                            protocol, true);
+    settings.database = std::move(fileName);
+    settings.roleName = "KELDA_USER";
+    settings.password.Append(request_.password.View());
+    settings.dialect = 1;
+    settings.driverId = "IB";
     // The protocol is not passed on: a location without a server part is
     // reached on this machine's server by name.
-    connection.Params.push_back("Server=" + (server.empty() ? std::string("localhost") : server));
+    if (settings.server.empty())
+        settings.server = "localhost";
+    return settings;
 }
 
 } // namespace brenka

@@ -1,6 +1,8 @@
 #pragma once
 // The scan run: validate the settings, open the connection, list the tables,
-// check each one's generator against its highest key.
+// check each one's generator against its highest key. A request goes in and
+// typed events come out; the window's front-end interface is taken too, at
+// the edge, through FrontEndEvents.
 
 #include <functional>
 #include <memory>
@@ -8,30 +10,41 @@
 #include <string>
 #include <vector>
 
+#include "db/ConnectSettings.h"
+#include "scan/ScanEvents.h"
 #include "scan/ScanFrontEnd.h"
+#include "scan/ScanRequest.h"
 #include "scan/TableInfo.h"
 
 namespace brenka {
 
 class AdjusterLock;
 class Connection;
+class FrontEndEvents;
 class Transaction;
 class Query;
 
 class TScanner {
 public:
-    // The front end, the connection and the transaction outlive the scanner.
+    // The request, the events' receiver, the connection and the transaction
+    // outlive the scanner. The request's password is wiped once the
+    // connection has opened or failed to.
+    TScanner(ScanRequest& request, ScanEvents& events, Connection& connection, Transaction& transaction);
+    // The front end, the connection and the transaction outlive the scanner;
+    // its settings are read when a step that needs them begins.
     TScanner(IScanFrontEnd& frontEnd, Connection& connection, Transaction& transaction);
     ~TScanner();
     TScanner(const TScanner&) = delete;
     TScanner& operator=(const TScanner&) = delete;
 
-    // The whole Run Scan operation. Errors leave it unchanged after clean-up.
+    // The whole Run Scan operation, told to the events up to its end. Errors
+    // leave it unchanged after clean-up.
     void Run();
 
     // Raises Exception naming every blank setting.
     void ValidateSettings();
-    // Fills the connection's driver, login prompt and parameter lines.
+    // Fills the connection's driver, login prompt and parameter lines (the
+    // run itself opens with the same settings typed).
     void ConfigureConnection(Connection& connection, const std::string& location);
 
     void AddFixedTables(TTableList& list);
@@ -51,6 +64,11 @@ public:
     std::function<void(const std::string& sql)> OnStatement;
 
 private:
+    // For a front end: its settings as they are now, read into the request.
+    void ReadFrontEnd();
+    void RunSteps();
+    void Validate() const;
+    ConnectSettings SettingsFor(const std::string& location) const;
     // Sets the query's SQL lines and reports the statement they make.
     void SetStatement(Query& query, std::vector<std::string> lines);
     // What the server says the open database is; read once per run.
@@ -63,7 +81,11 @@ private:
     // Lets go of the run's identity and lock.
     void EndRunState() noexcept;
 
-    IScanFrontEnd& frontEnd_;
+    IScanFrontEnd* frontEnd_ = nullptr;
+    std::unique_ptr<FrontEndEvents> frontEndEvents_;
+    ScanRequest frontEndRequest_;
+    ScanRequest& request_;
+    ScanEvents& events_;
     Connection& connection_;
     Transaction& transaction_;
     std::optional<std::string> identity_;

@@ -43,7 +43,7 @@ std::vector<std::string> SkippedTablesQuery()
 
 void TScanner::ReportSkippedTables()
 {
-    if (!frontEnd_.WantsSkippedTables())
+    if (!request_.reportSkipped)
         return;
     std::vector<SkippedTable> skipped;
     InTransaction(transaction_, Access::ReadOnly, [&] {
@@ -59,7 +59,7 @@ void TScanner::ReportSkippedTables()
     // Told after the transaction ended, so that a front end that waits
     // (for its turn on the output) holds no transaction open meanwhile.
     for (const SkippedTable& row : skipped)
-        frontEnd_.TableSkipped(row);
+        events_.TableSkipped(row);
 }
 
 } // namespace brenka

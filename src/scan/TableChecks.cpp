@@ -11,8 +11,8 @@
 #include "db/TransactionGuard.h"
 #include "scan/FixedTables.h"
 #include "scan/GeneratorCheck.h"
+#include "scan/IdentifierCheck.h"
 #include "scan/InTransaction.h"
-#include "scan/NameText.h"
 #include "scan/Scanner.h"
 
 namespace brenka {
@@ -45,14 +45,6 @@ const std::vector<std::string> kSyncTablesQuery = {
     "1,",
     "2",
 };
-
-// Names read from the database go into SQL text; only plain identifiers may.
-void RequirePlainIdentifier(const TBrenkaTableInfo& table, const char* what, const std::string& name)
-{
-    if (!IsPlainIdentifier(name))
-        throw Exception("Cannot check table \"" + ShownName(table.Tablename()) + "\": its " + what + " \"" +
-                        ShownName(name) + "\" is not a plain identifier.");
-}
 
 } // namespace
 
@@ -88,14 +80,13 @@ void TScanner::AddSyncTables(TTableList& list)
 void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
 {
     // Refused before anything is sent, so before the transaction starts.
-    RequirePlainIdentifier(table, "table name", table.Tablename());
-    RequirePlainIdentifier(table, "key column name", table.FieldName());
-    RequirePlainIdentifier(table, "generator name", table.GeneratorName());
+    RequirePlainNames(table);
 
     // Generators stand outside transactions: an advance holds at once, so
     // the reads and the advance share one read-only transaction.
     TransactionGuard guard(transaction_, kCheckTransaction);
-    GeneratorCheck check(frontEnd_, connection_, transaction_, OnStatement, [this] { HoldAdjusterLock(); });
+    GeneratorCheck check(events_, request_.adjust, connection_, transaction_, OnStatement,
+                         [this] { HoldAdjusterLock(); });
     check.LoadCatalog();
     check.CheckOne(table, adjust);
     guard.Commit();
@@ -104,7 +95,8 @@ void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
 void TScanner::CheckTables(const TTableList& tables)
 {
     TransactionGuard guard(transaction_, kCheckTransaction);
-    GeneratorCheck check(frontEnd_, connection_, transaction_, OnStatement, [this] { HoldAdjusterLock(); });
+    GeneratorCheck check(events_, request_.adjust, connection_, transaction_, OnStatement,
+                         [this] { HoldAdjusterLock(); });
     check.LoadCatalog();
     check.CheckAll(tables);
     guard.Commit();

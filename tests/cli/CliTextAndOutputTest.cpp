@@ -16,7 +16,7 @@
 #include "cli/LocalPath.h"
 #include "cli/LocaleText.h"
 #include "cli/OutputFile.h"
-#include "cli/SecretText.h"
+#include "misc/SecretText.h"
 
 namespace brenka::cli {
 namespace {

@@ -1,10 +1,10 @@
-#include "cli/SecretText.h"
+#include "misc/SecretText.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-namespace brenka::cli {
+namespace brenka {
 
 namespace {
 
@@ -74,4 +74,4 @@ void SecretText::Reserve(std::size_t capacity)
     capacity_ = capacity;
 }
 
-} // namespace brenka::cli
+} // namespace brenka

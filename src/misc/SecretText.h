@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-namespace brenka::cli {
+namespace brenka {
 
 class SecretText {
 public:
@@ -38,4 +38,4 @@ private:
     std::size_t capacity_ = 0;
 };
 
-} // namespace brenka::cli
+} // namespace brenka

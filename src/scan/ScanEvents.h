@@ -1,0 +1,101 @@
+#pragma once
+// What a scan tells as it goes: each table's row, each advance before it is
+// sent and once it is answered (or never will be), the product table's rows
+// that lead to no check, and how the scan ended. Every value is typed; a
+// front end turns them into text only where it shows them.
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace brenka {
+
+// One table's check: what was read, and what was done.
+struct TableRow {
+    // Unconfirmed: the advance was sent but its answer never came (the
+    // connection broke or was broken off): the server may have raised the
+    // generator or not.
+    enum class Status { Ok, Lagging, Set, Unconfirmed };
+
+    // The names as rows show them: as the descriptor normalised them, or,
+    // for an object stored under another name than that, as stored and in
+    // double quotes ("Widget").
+    std::string tableName;
+    std::string fieldName;
+    std::string generatorName;
+    // The same three as the database stores them, for SQL a front end
+    // writes (each in double quotes, as a delimited identifier).
+    std::string storedTableName;
+    std::string storedFieldName;
+    std::string storedGeneratorName;
+    // The highest key that decided the check: above the generator when one
+    // lies there, else the table's highest; unset when that was not needed.
+    std::optional<std::int64_t> maxValue;
+    // The generator as read, and after the adjustment when one was made.
+    std::int64_t genValue = 0;
+    std::int64_t genAfter = 0;
+    // The largest value the key column's type holds (32767, 2147483647, …).
+    std::int64_t keyTypeMax = 0;
+    Status status = Status::Ok;
+
+    bool Lags() const noexcept { return maxValue && *maxValue > genValue; }
+};
+
+// A product table row that leads to no check, and why.
+struct SkippedTable {
+    std::string tableName;
+    std::string generatorName;
+    std::string reason;
+};
+
+// How a scan ended: complete, or with its error.
+struct ScanEnd {
+    std::exception_ptr error;
+    bool Complete() const noexcept { return !error; }
+};
+
+// The receiver of a scan's events, told on the scan's thread in the order
+// they happen. A handler that raises ends the scan with that error; it is
+// not told again except for the end.
+class ScanEvents {
+public:
+    virtual ~ScanEvents() = default;
+
+    // The scan begins: rows told before are no longer its rows.
+    virtual void Started() {}
+
+    // Right after the connection opened, when the request asked for it: the
+    // database's identity as the server gives it, the same for every name
+    // of one database.
+    virtual void DatabaseIdentified(const std::string& /*identity*/) {}
+
+    // Asked every 100 ms while another adjusting run holds the database (on
+    // this machine) that this one is about to adjust: whether to go on
+    // waiting for it. Without waiting, the scan ends with DatabaseBusy.
+    virtual bool KeepWaitingForDatabase() { return false; }
+
+    // When the request asked for them: each product table row that leads to
+    // no check, before the first check.
+    virtual void TableSkipped(const SkippedTable& /*skipped*/) {}
+
+    // A table decided without an advance: Ok, or Lagging when the adjust
+    // decision was no.
+    virtual void TableDecided(const TableRow& /*row*/) {}
+    // A lagging table whose generator is about to be advanced, its values as
+    // read. Once this returns, AdvanceDone follows, however the advance ends.
+    virtual void AdvanceSending(const TableRow& /*row*/) {}
+    // The advance's end: Set with the generator's new value, Unconfirmed
+    // when its answer never came, or Lagging when it was refused or never
+    // sent (the scan then ends with that error).
+    virtual void AdvanceDone(const TableRow& /*row*/) {}
+
+    // `checked` of `total` tables are done.
+    virtual void Progress(std::size_t /*checked*/, std::size_t /*total*/) {}
+
+    // The scan's last event.
+    virtual void Ended(const ScanEnd& /*end*/) {}
+};
+
+} // namespace brenka
