@@ -8,7 +8,7 @@
 #include <QObject>
 
 #include "db/Errors.h"
-#include "misc/Wipe.h"
+#include "scan/FrontEndEvents.h"
 #include "scan/ScanFrontEnd.h"
 #include "scan/Scanner.h"
 
@@ -21,61 +21,61 @@ namespace {
 // within a second.
 constexpr std::chrono::milliseconds kCancelGrace{250};
 
+// The window's settings as read on its own thread, with an adjust decision
+// the scan's thread may ask.
+ScanRequest WithAdjust(ScanRequest request, std::function<bool()> adjust)
+{
+    request.adjust = std::move(adjust);
+    return request;
+}
+
 } // namespace
 
 const char* const WindowScan::StoppedMessage = "The scan was stopped.";
 
-// The front end the scan's thread sees: the window's settings as they were
-// at the start, the adjust choice and the stop as the window's thread last
-// set them, and the result list's changes handed back to the window.
-class WindowScan::RelayFrontEnd final : public IScanFrontEnd {
+// The events the scan's thread tells, handed back to the window as its own
+// calls; the adjust decision and the stop as the window's thread last set
+// them.
+class WindowScan::RelayEvents final : public ScanEvents {
 public:
-    RelayFrontEnd(QObject& receiver, IScanFrontEnd& window, const std::atomic<bool>& adjust,
-                  const std::atomic<bool>& stopped)
-        : receiver_(receiver), window_(window), adjust_(adjust), stopped_(stopped),
-          location_(window.DatabaseLocation()), userName_(window.UserName()), password_(window.Password()),
-          pathCaption_(window.PathCaption()), userNameCaption_(window.UserNameCaption()),
-          passwordCaption_(window.PasswordCaption())
+    RelayEvents(QObject& receiver, IScanFrontEnd& window, const std::atomic<bool>& stopped)
+        : receiver_(receiver), window_(window), stopped_(stopped)
     {
     }
-    ~RelayFrontEnd() override { Wipe(password_); }
-    RelayFrontEnd(const RelayFrontEnd&) = delete;
-    RelayFrontEnd& operator=(const RelayFrontEnd&) = delete;
 
-    std::string DatabaseLocation() const override { return location_; }
-    std::string UserName() const override { return userName_; }
-    std::string Password() const override { return password_; }
-    std::string PathCaption() const override { return pathCaption_; }
-    std::string UserNameCaption() const override { return userNameCaption_; }
-    std::string PasswordCaption() const override { return passwordCaption_; }
+    void Started() override { Post([&window = window_] { window.ClearResults(); }); }
+
+    void TableDecided(const TableRow& row) override
+    {
+        if (row.status == TableRow::Status::Lagging)
+            AddRow(row);
+    }
+    void AdvanceSending(const TableRow& row) override { AddRow(row); }
+
+    void Progress(std::size_t /*checked*/, std::size_t /*total*/) override { ThrowIfStopped(); }
 
     // Read before each table's decision, so a stop decides no further table.
-    bool AdjustGenerators() const override
+    bool Adjust(const std::atomic<bool>& adjust) const
     {
         ThrowIfStopped();
-        return adjust_;
+        return adjust;
     }
-
-    void ClearResults() override
-    {
-        QMetaObject::invokeMethod(
-            &receiver_, [&window = window_] { window.ClearResults(); }, Qt::QueuedConnection);
-    }
-
-    void AddResultRow(const std::string& tableName, const std::string& generatorName, const std::string& maxValue,
-                      const std::string& genValue) override
-    {
-        QMetaObject::invokeMethod(
-            &receiver_,
-            [&window = window_, tableName, generatorName, maxValue, genValue] {
-                window.AddResultRow(tableName, generatorName, maxValue, genValue);
-            },
-            Qt::QueuedConnection);
-    }
-
-    void TableChecked(std::size_t /*checked*/, std::size_t /*total*/) override { ThrowIfStopped(); }
 
 private:
+    template <typename Call>
+    void Post(Call call)
+    {
+        QMetaObject::invokeMethod(&receiver_, std::move(call), Qt::QueuedConnection);
+    }
+
+    void AddRow(const TableRow& row)
+    {
+        Post([&window = window_, table = row.tableName, generator = row.generatorName,
+              maxValue = std::to_string(row.maxValue.value_or(0)), genValue = std::to_string(row.genValue)] {
+            window.AddResultRow(table, generator, maxValue, genValue);
+        });
+    }
+
     void ThrowIfStopped() const
     {
         if (stopped_)
@@ -84,20 +84,14 @@ private:
 
     QObject& receiver_;
     IScanFrontEnd& window_;
-    const std::atomic<bool>& adjust_;
     const std::atomic<bool>& stopped_;
-    const std::string location_;
-    const std::string userName_;
-    std::string password_;
-    const std::string pathCaption_;
-    const std::string userNameCaption_;
-    const std::string passwordCaption_;
 };
 
 WindowScan::WindowScan(QObject& receiver, IScanFrontEnd& window, Connection& connection, Transaction& transaction,
                        bool adjust, EndHandler onEnd)
     : receiver_(receiver), connection_(connection), transaction_(transaction), onEnd_(std::move(onEnd)),
-      adjust_(adjust), frontEnd_(std::make_unique<RelayFrontEnd>(receiver, window, adjust_, stopped_)),
+      adjust_(adjust), request_(WithAdjust(RequestFrom(window), [this] { return events_->Adjust(adjust_); })),
+      events_(std::make_unique<RelayEvents>(receiver, window, stopped_)),
       watchdog_(connection), thread_([this] { Run(); })
 {
 }
@@ -124,7 +118,7 @@ void WindowScan::Run() noexcept
 {
     std::exception_ptr error;
     try {
-        TScanner(*frontEnd_, connection_, transaction_).Run();
+        TScanner(request_, *events_, connection_, transaction_).Run();
     } catch (...) {
         error = std::current_exception();
     }

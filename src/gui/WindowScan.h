@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "scan/ScanRequest.h"
 #include "scan/Watchdog.h"
 
 class QObject;
@@ -56,7 +57,7 @@ public:
     void Stop();
 
 private:
-    class RelayFrontEnd;
+    class RelayEvents;
 
     void Run() noexcept;
 
@@ -66,7 +67,8 @@ private:
     EndHandler onEnd_;
     std::atomic<bool> adjust_;
     std::atomic<bool> stopped_{false};
-    std::unique_ptr<RelayFrontEnd> frontEnd_;
+    ScanRequest request_;
+    std::unique_ptr<RelayEvents> events_;
     Watchdog watchdog_;
     // Last: it starts once everything it uses is in place.
     std::thread thread_;

@@ -149,8 +149,8 @@ std::string Print(const PrinterCase& c)
     ReportRow lagging{.table = "JEDTL",
                       .generator = "JEDTLNO_GENERATOR",
                       .keyColumn = "",
-                      .maxValue = "120",
-                      .genValue = "100",
+                      .maxValue = 120,
+                      .genValue = 100,
                       .status = "lagging",
                       .reason = "",
                       .genAfter = {},
@@ -160,7 +160,7 @@ std::string Print(const PrinterCase& c)
                  .generator = "G",
                  .keyColumn = "",
                  .maxValue = {},
-                 .genValue = "-2147483647",
+                 .genValue = -2147483647,
                  .status = "ok",
                  .reason = "",
                  .genAfter = {},
@@ -281,8 +281,8 @@ TEST(RowPrinter, JsonHasOneDocumentForNoDatabaseAndEscapesText)
     ReportRow row;
     row.table = "A\"B\\C";
     row.generator = "\t\x01";
-    row.maxValue = "1";
-    row.genValue = "2";
+    row.maxValue = 1;
+    row.genValue = 2;
     row.status = "set";
     row.genAfter = 3;
     printer->RowHead(0, row);

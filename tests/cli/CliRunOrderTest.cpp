@@ -54,8 +54,8 @@ ReportRow Row(const std::string& table)
     ReportRow row;
     row.table = table;
     row.generator = table + "_GEN";
-    row.maxValue = "8";
-    row.genValue = "7";
+    row.maxValue = 8;
+    row.genValue = 7;
     row.status = "set";
     row.genAfter = 8;
     return row;
