@@ -133,8 +133,7 @@ void CliFrontEnd::Finish(const TableRow& row, ReportRow report, bool listed)
                                  ", generator " + ShownName(row.generatorName) + ": " + kUnconfirmedReason +
                                  "; run again to confirm it.");
     if (room && PastHeadroom(row.keyTypeMax, *room, settings_.headroomPercent))
-        output_.Note(index_,
-                     HeadroomWarning(shownLocation_, row.tableName, row.generatorName, row.keyTypeMax, *room));
+        output_.Note(index_, HeadroomWarning(shownLocation_, row.tableName, row.generatorName, row.keyTypeMax, *room));
 }
 
 void CliFrontEnd::TableSkipped(const SkippedTable& skipped)

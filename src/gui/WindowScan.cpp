@@ -43,7 +43,10 @@ public:
     {
     }
 
-    void Started() override { Post([&window = window_] { window.ClearResults(); }); }
+    void Started() override
+    {
+        Post([&window = window_] { window.ClearResults(); });
+    }
 
     void TableDecided(const TableRow& row) override
     {
@@ -62,8 +65,7 @@ public:
     }
 
 private:
-    template <typename Call>
-    void Post(Call call)
+    template <typename Call> void Post(Call call)
     {
         QMetaObject::invokeMethod(&receiver_, std::move(call), Qt::QueuedConnection);
     }
@@ -71,9 +73,8 @@ private:
     void AddRow(const TableRow& row)
     {
         Post([&window = window_, table = row.tableName, generator = row.generatorName,
-              maxValue = std::to_string(row.maxValue.value_or(0)), genValue = std::to_string(row.genValue)] {
-            window.AddResultRow(table, generator, maxValue, genValue);
-        });
+              maxValue = std::to_string(row.maxValue.value_or(0)),
+              genValue = std::to_string(row.genValue)] { window.AddResultRow(table, generator, maxValue, genValue); });
     }
 
     void ThrowIfStopped() const
@@ -91,8 +92,8 @@ WindowScan::WindowScan(QObject& receiver, IScanFrontEnd& window, Connection& con
                        bool adjust, EndHandler onEnd)
     : receiver_(receiver), connection_(connection), transaction_(transaction), onEnd_(std::move(onEnd)),
       adjust_(adjust), request_(WithAdjust(RequestFrom(window), [this] { return events_->Adjust(adjust_); })),
-      events_(std::make_unique<RelayEvents>(receiver, window, stopped_)),
-      watchdog_(connection), thread_([this] { Run(); })
+      events_(std::make_unique<RelayEvents>(receiver, window, stopped_)), watchdog_(connection),
+      thread_([this] { Run(); })
 {
 }
 

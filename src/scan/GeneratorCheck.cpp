@@ -49,8 +49,8 @@ std::optional<std::string> GeneratorOf(const TBrenkaTableInfo& table, const std:
 GeneratorCheck::GeneratorCheck(ScanEvents& events, AdjustDecision adjust, Connection& connection,
                                Transaction& transaction, const StatementHook& onStatement,
                                const AdvanceHook& beforeAdvance)
-    : events_(events), adjust_(std::move(adjust)), connection_(connection), transaction_(transaction), onStatement_(onStatement),
-      beforeAdvance_(beforeAdvance)
+    : events_(events), adjust_(std::move(adjust)), connection_(connection), transaction_(transaction),
+      onStatement_(onStatement), beforeAdvance_(beforeAdvance)
 {
 }
 

@@ -52,8 +52,8 @@ TScanner::TScanner(ScanRequest& request, ScanEvents& events, Connection& connect
 }
 
 TScanner::TScanner(IScanFrontEnd& frontEnd, Connection& connection, Transaction& transaction)
-    : frontEnd_(&frontEnd), frontEndEvents_(std::make_unique<FrontEndEvents>(frontEnd)),
-      request_(frontEndRequest_), events_(*frontEndEvents_), connection_(connection), transaction_(transaction)
+    : frontEnd_(&frontEnd), frontEndEvents_(std::make_unique<FrontEndEvents>(frontEnd)), request_(frontEndRequest_),
+      events_(*frontEndEvents_), connection_(connection), transaction_(transaction)
 {
     request_.adjust = [&frontEnd] { return frontEnd.AdjustGenerators(); };
     request_.identifyDatabase = frontEnd.WantsDatabaseIdentity();
