@@ -14,6 +14,7 @@
 #include "support/BoundedRun.h"
 #include "support/TempUser.h"
 #include "CliTestSupport.h"
+#include "support/TempFolder.h"
 
 namespace brenka::test {
 namespace {
@@ -23,23 +24,14 @@ namespace fs = std::filesystem;
 // A folder of the test's own, removed at the end; the server may read it.
 class Folder {
 public:
-    explicit Folder(const std::string& prefix)
+    explicit Folder(const std::string& prefix) : folder_(prefix), path_(folder_.Path().string())
     {
-        std::string pattern = (fs::temp_directory_path() / (prefix + "XXXXXX")).string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("Cannot create a temporary folder");
-        path_ = pattern;
-        fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                   fs::perms::others_read | fs::perms::others_exec);
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
+        folder_.OpenToEveryone();
     }
     const std::string& Path() const { return path_; }
 
 private:
+    TempFolder folder_;
     std::string path_;
 };
 

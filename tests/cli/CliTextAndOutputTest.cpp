@@ -17,11 +17,15 @@
 #include "cli/LocaleText.h"
 #include "cli/OutputFile.h"
 #include "misc/SecretText.h"
+#include "support/FileText.h"
+#include "support/TempFolder.h"
 
 namespace brenka::cli {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadFileText;
+using test::TempFolder;
 
 TEST(LocaleText, TellsWellFormedUtf8)
 {
@@ -109,25 +113,13 @@ TEST(SecretText, KeepsItsBytesAcrossGrowthAndMoves)
 // A folder made the current one for the test's duration.
 class InFolder {
 public:
-    InFolder() : previous_(fs::current_path())
-    {
-        std::string pattern = (fs::temp_directory_path() / "brenka-cwd-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("Cannot create a temporary folder");
-        path_ = pattern;
-        fs::current_path(path_);
-    }
-    ~InFolder()
-    {
-        fs::current_path(previous_);
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& Path() const { return path_; }
+    InFolder() : previous_(fs::current_path()) { fs::current_path(folder_.Path()); }
+    ~InFolder() { fs::current_path(previous_); }
+    const fs::path& Path() const { return folder_.Path(); }
 
 private:
     fs::path previous_;
-    fs::path path_;
+    TempFolder folder_{"brenka-cwd-"};
 };
 
 TEST(AbsoluteLocation, TakesARelativePathThatNamesAFileHereFromHere)
@@ -162,14 +154,6 @@ TEST(AbsoluteLocation, TakesARelativePathThatNamesAFileHereFromHere)
         EXPECT_EQ(AbsoluteLocation(c.typed, text), c.expected) << c.typed;
 }
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 TEST(OutputFile, WritesEverythingItIsGiven)
 {
     const InFolder folder;
@@ -189,7 +173,7 @@ TEST(OutputFile, WritesEverythingItIsGiven)
         EXPECT_FALSE(output.Failed());
     }
     ::close(fd);
-    EXPECT_EQ(ReadAll("out"), expected);
+    EXPECT_EQ(ReadFileText("out"), expected);
 }
 
 TEST(OutputFile, RaisesTheWriteErrorFromTheStreamOperation)

@@ -14,6 +14,8 @@
 #include "FaultSupport.h"
 #include "LaggingDatabase.h"
 #include "TcpRelay.h"
+#include "support/FileText.h"
+#include "support/TempFolder.h"
 
 namespace brenka::test {
 namespace {
@@ -25,32 +27,6 @@ namespace fs = std::filesystem;
 const std::string kCanary = "Canary=Brenka;pw 'x\" 7Qz";
 const fs::path kServerLog = "/var/log/firebird/firebird3.0.log";
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A folder that is the program's working folder, home and temporary
-// folder, so that whatever it writes lands there; removed at the end.
-struct RunFolder {
-    RunFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "brenka-credentials-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("Cannot create a temporary folder");
-        path = pattern;
-    }
-    ~RunFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
-
 class Credentials : public ::testing::Test {
 protected:
     BoundedResult Run(const std::string& password, const std::vector<std::string>& args,
@@ -58,9 +34,9 @@ protected:
     {
         BoundedRunOptions options;
         options.env = CliEnvironment(password);
-        options.env["HOME"] = folder_.path.string();
-        options.env["TMPDIR"] = folder_.path.string();
-        options.workingDirectory = folder_.path.string();
+        options.env["HOME"] = folder_.Path().string();
+        options.env["TMPDIR"] = folder_.Path().string();
+        options.workingDirectory = folder_.Path().string();
         options.whileRunning = whileRunning;
         const BoundedResult r = RunBounded(kCli, args, options);
         EXPECT_FALSE(r.hung);
@@ -73,9 +49,9 @@ protected:
     {
         EXPECT_EQ(r.out.find(secret), std::string::npos) << "on stdout: " << r.out;
         EXPECT_EQ(r.err.find(secret), std::string::npos) << "on stderr: " << r.err;
-        for (const auto& entry : fs::recursive_directory_iterator(folder_.path)) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder_.Path())) {
             if (entry.is_regular_file()) {
-                EXPECT_EQ(ReadFile(entry.path()).find(secret), std::string::npos) << "in " << entry.path();
+                EXPECT_EQ(ReadFileText(entry.path()).find(secret), std::string::npos) << "in " << entry.path();
             }
         }
         EXPECT_EQ(LogSinceStart().find(secret), std::string::npos) << "in " << kServerLog;
@@ -83,12 +59,14 @@ protected:
 
     std::string LogSinceStart() const
     {
-        const std::string log = ReadFile(kServerLog);
+        const std::string log = ReadFileText(kServerLog);
         return log.size() > logSize_ ? log.substr(logSize_) : std::string();
     }
 
-    RunFolder folder_;
-    std::size_t logSize_ = ReadFile(kServerLog).size();
+    // The program's working folder, home and temporary folder, so that
+    // whatever it writes lands there.
+    TempFolder folder_{"brenka-credentials-"};
+    std::size_t logSize_ = ReadFileText(kServerLog).size();
 };
 
 TEST_F(Credentials, RefusedAndFailingRunsDoNotShowThePassword)
@@ -146,12 +124,12 @@ TEST_F(Credentials, NotInArgumentsOrOpenFilesWhileRunning)
     const BoundedResult r = Run(password, {"--adjust", LocationThroughPort(relay.Port(), db.Path())}, [&](pid_t pid) {
         ASSERT_TRUE(relay.WaitHeld(std::chrono::seconds(30)));
         const fs::path process = "/proc/" + std::to_string(pid);
-        EXPECT_EQ(ReadFile(process / "cmdline").find(password), std::string::npos);
+        EXPECT_EQ(ReadFileText(process / "cmdline").find(password), std::string::npos);
         for (const auto& fd : fs::directory_iterator(process / "fd")) {
             std::error_code error;
             const fs::path target = fs::read_symlink(fd.path(), error);
             if (!error && fs::is_regular_file(target, error)) {
-                EXPECT_EQ(ReadFile(target).find(password), std::string::npos) << "in the open file " << target;
+                EXPECT_EQ(ReadFileText(target).find(password), std::string::npos) << "in the open file " << target;
             }
         }
         seen = true;

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../ibutils/XvfbDisplay.h"
+#include "support/XvfbDisplay.h"
 #include "FaultSupport.h"
 #include "support/BoundedRun.h"
 

@@ -19,7 +19,7 @@
 #include <poll.h>
 #include <sys/wait.h>
 
-#include "../ibutils/XvfbDisplay.h"
+#include "support/XvfbDisplay.h"
 #include "FaultSupport.h"
 #include "LaggingDatabase.h"
 #include "LostRun.h"

@@ -2,7 +2,7 @@
 // runs the probe in a child process with an environment of its own.
 
 #include "ChildProcess.h"
-#include "XvfbDisplay.h"
+#include "support/XvfbDisplay.h"
 
 #include "../faults/TcpRelay.h"
 

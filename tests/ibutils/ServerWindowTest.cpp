@@ -2,7 +2,8 @@
 
 #include "ibutils/ServerWindow.h"
 
-#include "XvfbDisplay.h"
+#include "support/TempFolder.h"
+#include "support/XvfbDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -132,10 +133,9 @@ TEST(ServerWindow, FrozenDisplayAnswersNoWithinTheBound)
 
 TEST(ServerWindow, DisplayWithAccessControlIsReachedWithTheUsersCookie)
 {
-    char folder[] = "/tmp/brenka-xauth-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    const std::string serverFile = std::string(folder) + "/server";
-    const std::string otherFile = std::string(folder) + "/other";
+    const test::TempFolder folder("brenka-xauth-");
+    const std::string serverFile = (folder.Path() / "server").string();
+    const std::string otherFile = (folder.Path() / "other").string();
     std::unique_ptr<XvfbDisplay> xvfb;
     std::unique_ptr<WindowMaker> maker;
     {
@@ -160,9 +160,6 @@ TEST(ServerWindow, DisplayWithAccessControlIsReachedWithTheUsersCookie)
     }
     maker.reset();
     xvfb.reset();
-    ::unlink(serverFile.c_str());
-    ::unlink(otherFile.c_str());
-    ::rmdir(folder);
 }
 
 class ServerWindowOnXvfb : public ::testing::Test {

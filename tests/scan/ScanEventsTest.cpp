@@ -86,8 +86,9 @@ TEST(ScanEvents, TellEachTableTypedAndTheAdvanceAroundItsStatement)
             EXPECT_EQ(sending.genAfter, 100);
         }
         for (const TableRow& row : recorder.Rows(Kind::Decided)) {
-            if (row.tableName != "JEDTL")
+            if (row.tableName != "JEDTL") {
                 EXPECT_EQ(row.status, TableRow::Status::Ok) << row.tableName;
+            }
         }
         EXPECT_EQ(db.QueryInt("SELECT GEN_ID(JEDTLNO_GENERATOR, 0) FROM rdb$database"), c.after);
         // The password went once the connection had opened.

@@ -1,4 +1,6 @@
 #include "support/BoundedRun.h"
+#include "support/FileText.h"
+#include "support/TempFolder.h"
 
 #include <cerrno>
 #include <csignal>
@@ -17,31 +19,6 @@
 namespace brenka::test {
 
 namespace {
-
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A temporary folder for the captured output, removed on every path.
-struct CaptureFolder {
-    CaptureFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brenka-fault-run-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("Cannot create a temporary folder");
-        path = pattern;
-    }
-    ~CaptureFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    std::filesystem::path path;
-};
 
 // posix_spawn's attribute and file-action objects, destroyed on every path.
 struct SpawnSetup {
@@ -73,9 +50,10 @@ std::vector<char*> Pointers(std::vector<std::string>& items)
 BoundedResult RunBounded(const std::string& program, const std::vector<std::string>& args,
                          const BoundedRunOptions& options)
 {
-    CaptureFolder folder;
-    const std::string outPath = (folder.path / "out").string();
-    const std::string errPath = (folder.path / "err").string();
+    // The captured output, removed on every path.
+    const TempFolder folder("brenka-fault-run-");
+    const std::string outPath = (folder.Path() / "out").string();
+    const std::string errPath = (folder.Path() / "err").string();
 
     SpawnSetup setup;
     posix_spawn_file_actions_addopen(&setup.actions, 0, "/dev/null", O_RDONLY, 0);
@@ -132,8 +110,8 @@ BoundedResult RunBounded(const std::string& program, const std::vector<std::stri
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    result.out = ReadFile(outPath);
-    result.err = ReadFile(errPath);
+    result.out = ReadFileText(outPath);
+    result.err = ReadFileText(errPath);
     return result;
 }
 

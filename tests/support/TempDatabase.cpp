@@ -58,13 +58,9 @@ Credentials ServerCredentials()
 
 TempDatabase::TempDatabase(unsigned dialect, const std::string& fileName) : dialect_(dialect)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brenka-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("Cannot create a temporary folder for a test database");
-    folder_ = pattern;
     // The server runs as its own user and must be able to create the file.
-    chmod(folder_.c_str(), 0777);
-    path_ = folder_ + "/" + fileName;
+    folder_.OpenToEveryone(true);
+    path_ = (folder_.Path() / fileName).string();
 
     Connection connection;
     connection.DriverName = "IB";
@@ -72,7 +68,6 @@ TempDatabase::TempDatabase(unsigned dialect, const std::string& fileName) : dial
     try {
         CreateDatabase(connection);
     } catch (const std::exception& e) {
-        std::filesystem::remove_all(folder_);
         throw std::runtime_error(std::string("Cannot create a test database on the local Firebird server "
                                              "(is it running? scripts/start-firebird.sh starts it): ") +
                                  e.what());
@@ -88,8 +83,6 @@ TempDatabase::~TempDatabase()
     } catch (const std::exception& e) {
         ADD_FAILURE() << "Cannot drop the test database " << path_ << ": " << e.what();
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 std::vector<std::string> TempDatabase::Params() const

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "support/TempFolder.h"
+
 namespace brenka {
 class Connection;
 }
@@ -48,7 +50,7 @@ public:
 
 private:
     unsigned dialect_;
-    std::string folder_;
+    TempFolder folder_{"brenka-test-"};
     std::string path_;
 };
 

@@ -1,4 +1,6 @@
-#include "XvfbDisplay.h"
+#include "support/XvfbDisplay.h"
+
+#include "support/FileText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -39,12 +41,6 @@ struct Fd {
             ::close(fd);
     }
 };
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 } // namespace
 
@@ -101,7 +97,7 @@ XvfbDisplay::XvfbDisplay(const std::string& authorityFile)
         ::kill(pid_, SIGTERM);
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
-        throw std::runtime_error("Xvfb did not report a display; its output:\n" + ReadFile(logPath));
+        throw std::runtime_error("Xvfb did not report a display; its output:\n" + ReadFileText(logPath));
     }
     name_ = ":" + number.substr(0, number.find('\n'));
 }
