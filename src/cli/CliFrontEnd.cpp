@@ -98,6 +98,7 @@ void CliFrontEnd::TableResult(const TableOutcome& outcome)
         if (outcome.status == TableOutcome::Status::Unconfirmed)
             row.reason = kUnconfirmedReason;
         row.room = room;
+        row.keyTypeMax = outcome.keyTypeMax;
         output_.RowTail(index_, row);
     }
     if (outcome.status == TableOutcome::Status::Unconfirmed)
