@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <ostream>
 #include <vector>
 
@@ -70,8 +71,13 @@ public:
         if (row.status == "skipped" || !generator)
             return;
         TableSample sample;
+        // A table with a key of several columns is checked once per column,
+        // and a table may be listed twice: a series is named once, for its
+        // first check.
         sample.labels = Label("database", databases_.at(database)) + "," + Label("table", row.table) + "," +
-                        Label("generator", row.generator);
+                        Label("key", row.keyColumn) + "," + Label("generator", row.generator);
+        if (!seen_.insert(sample.labels).second)
+            return;
         sample.generator = *generator;
         sample.highestKey = Integer(row.maxValue);
         if (row.status != "ok" && sample.highestKey && *sample.highestKey > *generator)
@@ -83,15 +89,14 @@ public:
 
     void EndDatabase(std::size_t database, const DatabaseEnd& end) override
     {
-        databaseEnds_.push_back({Label("database", databases_.at(database)), end.complete, end.startTime,
-                                 end.durationSeconds});
+        databaseEnds_.push_back(
+            {Label("database", databases_.at(database)), end.complete, end.startTime, end.durationSeconds});
     }
 
     void Finish() override
     {
-        Family("generator_value", "The generator's value as the scan read it.", [&](auto sample) {
-            return tables_[sample].generator;
-        });
+        Family("generator_value", "The generator's value as the scan read it.",
+               [&](auto sample) { return tables_[sample].generator; });
         Family("generator_lag", "How far the generator stands below its table's highest key; 0 when it does not lag.",
                [&](auto sample) { return tables_[sample].lag; });
         Family("key_room_ratio",
@@ -117,8 +122,7 @@ private:
         out_ << "# HELP " << kPrefix << name << ' ' << help << "\n# TYPE " << kPrefix << name << " gauge\n";
     }
 
-    template <typename Value>
-    void Family(const std::string& name, const char* help, Value value)
+    template <typename Value> void Family(const std::string& name, const char* help, Value value)
     {
         Header(name, help);
         for (std::size_t i = 0; i < tables_.size(); ++i) {
@@ -128,8 +132,7 @@ private:
         }
     }
 
-    template <typename Value>
-    void DatabaseFamily(const std::string& name, const char* help, Value value)
+    template <typename Value> void DatabaseFamily(const std::string& name, const char* help, Value value)
     {
         Header(name, help);
         for (const DatabaseSample& end : databaseEnds_)
@@ -152,6 +155,7 @@ private:
     std::vector<std::string> databases_;
     std::ostream& out_;
     std::vector<TableSample> tables_;
+    std::set<std::string> seen_;
     std::vector<DatabaseSample> databaseEnds_;
 };
 

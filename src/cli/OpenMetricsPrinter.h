@@ -1,7 +1,8 @@
 #pragma once
 // The openmetrics format: the Prometheus text exposition format, as
 // node_exporter's textfile collector reads it, for a monitoring system to
-// alert on. Every table checked gives its generator's value, its lag, the
+// alert on. Every table checked (labelled with its database, table, key
+// column and generator) gives its generator's value, its lag, the
 // room left in its key type and its highest key where that was read; every
 // database gives whether its scan completed, how long it took and when it
 // began, so a database that failed still says so with a completion of 0.

@@ -38,7 +38,7 @@ std::string BaseName(const std::string& path)
 // would give under the umask.
 mode_t WantedMode(const std::string& path)
 {
-    struct stat old{};
+    struct stat old {};
     if (::stat(path.c_str(), &old) == 0)
         return old.st_mode & 07777;
     const mode_t mask = ::umask(0);
