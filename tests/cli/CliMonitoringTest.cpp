@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "cli/CliOptions.h"
 #include "cli/OpenMetricsPrinter.h"
 #include "CliTestSupport.h"
 
@@ -302,6 +303,37 @@ TEST(CliDatabaseList, ScansTheListedDatabasesAfterTheArguments)
     const ProcessResult unreadable = RunProcess(kCli, {"--databases-from", folder / "none"}, WithCredentials());
     EXPECT_EQ(unreadable.status, 2);
     EXPECT_EQ(unreadable.err, "Cannot read the database list " + folder.Path() + "/none: No such file or directory.\n");
+}
+
+TEST(CliMonitoringOptions, RefusesWhatCannotBeDone)
+{
+    using cli::ParseCliOptions;
+    using cli::UsageError;
+    const std::vector<std::string> refused[] = {
+        {"--format", "openmetrics", "--adjust", "db.fdb"},
+        {"--output", "", "db.fdb"},
+        {"--output"},
+        {"--databases-from=", "db.fdb"},
+        {"--format", "prometheus", "db.fdb"},
+    };
+    for (const auto& args : refused)
+        EXPECT_THROW(ParseCliOptions(args), UsageError) << ::testing::PrintToString(args);
+
+    // The list may stand for every database; what needs them all is checked
+    // once it is read.
+    const cli::CliOptions fromList = ParseCliOptions({"--format", "sql", "--databases-from", "-"});
+    EXPECT_EQ(fromList.databasesFrom, "-");
+    EXPECT_TRUE(fromList.databases.empty());
+    cli::CliOptions two = fromList;
+    two.databases = {"a.fdb", "b.fdb"};
+    EXPECT_THROW(cli::CheckDatabases(two), UsageError);
+    EXPECT_THROW(cli::CheckDatabases(fromList), UsageError);
+
+    const cli::CliOptions metrics =
+        ParseCliOptions({"--format=openmetrics", "--output=/var/lib/x.prom", "--databases-from", "list", "db.fdb"});
+    EXPECT_EQ(metrics.format, cli::OutputFormat::OpenMetrics);
+    EXPECT_EQ(metrics.outputPath, "/var/lib/x.prom");
+    EXPECT_EQ(metrics.databases, std::vector<std::string>{"db.fdb"});
 }
 
 } // namespace
