@@ -13,7 +13,8 @@ namespace brenka::cli {
 
 namespace {
 
-std::optional<std::int64_t> Integer(const std::optional<std::string>& decimal)
+// A row's number, whether it comes as decimal text or as an integer.
+[[maybe_unused]] std::optional<std::int64_t> Integer(const std::optional<std::string>& decimal)
 {
     std::int64_t value = 0;
     if (!decimal)
@@ -22,6 +23,10 @@ std::optional<std::int64_t> Integer(const std::optional<std::string>& decimal)
     const auto [next, error] = std::from_chars(decimal->data(), end, value);
     if (error != std::errc() || next != end)
         return std::nullopt;
+    return value;
+}
+[[maybe_unused]] std::optional<std::int64_t> Integer(const std::optional<std::int64_t>& value)
+{
     return value;
 }
 
