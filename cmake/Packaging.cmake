@@ -37,6 +37,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # become the dependencies; the server may just as well run on another machine.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS firebird3.0-server)
+# The hourly check's unit gives its dynamic user the metrics folder with
+# setfacl, by the name that libnss-systemd resolves.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "acl, libnss-systemd")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_BRENKA_PACKAGING_DIR ${CMAKE_CURRENT_LIST_DIR}/../packaging)

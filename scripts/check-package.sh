@@ -84,6 +84,12 @@ QT_QPA_PLATFORM=offscreen timeout 5 "$root/usr/bin/brenka" >"$root/window.log" 2
 [ "$status" -eq 124 ] || fail "the window stopped by itself (status $status): $(cat "$root/window.log")"
 echo "Unpacked programs: brenka-cli --version, brenka --version, the window offscreen: checked"
 
+# The hourly check's units, as they run the unpacked brenka-cli, and the
+# completion the package holds.
+bash "$here/check-units.sh" "$root/usr/lib/systemd/system" "$root/usr/bin/brenka-cli" \
+    "$root/usr/share/man/man1/brenka-cli.1.gz" "$root/usr/share/bash-completion/completions/brenka-cli" ||
+    fail "the hourly check's units or the completion"
+
 # lintian, from Debian's packages; an error (E:) fails the check. Its
 # warnings and notes are shown for the reader.
 if ! command -v lintian >/dev/null; then

@@ -11,7 +11,8 @@ declare -A groups=(
     [programs]="firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
                 qt6-base-dev libxcb1-dev libxau-dev cmake ninja-build g++ pkg-config"
     [package]="dpkg-dev file"
-    [tests]="googletest libgtest-dev xvfb xauth clang libclang-rt-dev lintian clang-format"
+    [tests]="googletest libgtest-dev xvfb xauth clang libclang-rt-dev lintian clang-format
+             prometheus systemd acl bash-completion"
 )
 
 wanted=("$@")

@@ -37,6 +37,7 @@ ReportRow HeadOf(const TableRow& row)
     report.genValue = row.genValue;
     report.keyColumn = row.fieldName;
     report.stored = {row.storedTableName, row.storedFieldName, row.storedGeneratorName};
+    report.keyTypeMax = row.keyTypeMax;
     report.status = StatusName(row.status);
     return report;
 }

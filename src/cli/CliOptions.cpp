@@ -17,7 +17,9 @@ OutputFormat ParseFormat(const std::string& name)
         return OutputFormat::Json;
     if (name == "sql")
         return OutputFormat::Sql;
-    throw UsageError("unknown format '" + name + "' (use table, tsv, json or sql)");
+    if (name == "openmetrics")
+        return OutputFormat::OpenMetrics;
+    throw UsageError("unknown format '" + name + "' (use table, tsv, json, sql or openmetrics)");
 }
 
 // A whole number from 1 to max, in decimal digits only.
@@ -112,6 +114,14 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             options.timeoutSeconds = ParseCount(name, takeValue(), kMaxTimeoutSeconds);
         } else if (name == "--headroom") {
             options.headroomPercent = ParsePercent(name, takeValue());
+        } else if (name == "--output") {
+            options.outputPath = takeValue();
+            if (options.outputPath->empty())
+                throw UsageError("option --output needs a file name");
+        } else if (name == "--databases-from") {
+            options.databasesFrom = takeValue();
+            if (options.databasesFrom->empty())
+                throw UsageError("option --databases-from needs a file name or -");
         } else if (name == "--password") {
             throw UsageError("the password is never an argument; set ISC_PASSWORD or answer the prompt");
         } else {
@@ -121,25 +131,38 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
 
     if (options.help || options.version)
         return options;
+    if (options.databases.empty() && !options.databasesFrom)
+        throw UsageError("missing DATABASE");
+    // The script is for someone to read and apply later; nothing is changed
+    // now.
+    if (options.format == OutputFormat::Sql && options.adjust)
+        throw UsageError("--format sql writes a script to apply later, and --adjust changes the database now: "
+                         "give one of them");
+    // The metrics are written whole at the end, so a raise could not be
+    // reported before it is made.
+    if (options.format == OutputFormat::OpenMetrics && options.adjust)
+        throw UsageError("--format openmetrics reports the databases as they are, and --adjust changes them: "
+                         "give one of them");
+    if (!options.databasesFrom)
+        CheckDatabases(options);
+    return options;
+}
+
+void CheckDatabases(const CliOptions& options)
+{
     if (options.databases.empty())
         throw UsageError("missing DATABASE");
-    if (options.format == OutputFormat::Sql) {
-        // The script is for someone to read and apply later; nothing is
-        // changed now.
-        if (options.adjust)
-            throw UsageError("--format sql writes a script to apply later, and --adjust changes the database now: "
-                             "give one of them");
-        // isql applies a script to the one database it is given.
-        if (options.databases.size() > 1)
-            throw UsageError("--format sql writes the script of one database: give one DATABASE");
-    }
-    return options;
+    // isql applies a script to the one database it is given.
+    if (options.format == OutputFormat::Sql && options.databases.size() > 1)
+        throw UsageError("--format sql writes the script of one database: give one DATABASE");
 }
 
 std::string UsageText()
 {
-    return "Usage: brenka-cli [--adjust] [--all] [--user NAME] [--format table|tsv|json|sql]\n"
-           "                  [--jobs N] [--timeout SECONDS] [--headroom PERCENT] DATABASE...\n"
+    return "Usage: brenka-cli [--adjust] [--all] [--user NAME]\n"
+           "                  [--format table|tsv|json|sql|openmetrics] [--output FILE]\n"
+           "                  [--jobs N] [--timeout SECONDS] [--headroom PERCENT]\n"
+           "                  [--databases-from FILE|-] DATABASE...\n"
            "       brenka-cli --help | --version\n"
            "\n"
            "Lists every generator that stands below the highest key of its table.\n"
@@ -154,7 +177,17 @@ std::string UsageText()
            "  --user NAME         user name (default: $ISC_USER, else SYSDBA)\n"
            "  --format FORMAT     table (default), tsv, json, or sql: a script for\n"
            "                      isql-fb that raises each lagging generator when it is\n"
-           "                      run, if it still lags (one DATABASE, not with --adjust)\n"
+           "                      run, if it still lags (one DATABASE, not with --adjust);\n"
+           "                      openmetrics: the Prometheus text format for\n"
+           "                      node_exporter's textfile collector, every table\n"
+           "                      checked and every database's end (not with --adjust)\n"
+           "  --output FILE       write to FILE instead of stdout: to a new file beside\n"
+           "                      it, renamed over FILE once complete; FILE keeps its\n"
+           "                      old content when the output fails or is interrupted\n"
+           "  --databases-from FILE\n"
+           "                      scan the databases FILE lists too (- for stdin), one\n"
+           "                      a line, after those given as arguments; blank lines\n"
+           "                      and lines starting with # are left out\n"
            "  --jobs N            scan up to N databases at once (default 4, at most 64);\n"
            "                      the output keeps the order given\n"
            "  --timeout SECONDS   end a database's scan that runs longer (1 to 86400, a\n"
@@ -175,9 +208,10 @@ std::string UsageText()
            "Exit status: 0 nothing lagging, 1 lagging generators listed (set, with\n"
            "--adjust), 2 a database's run failed or the output could not be written\n"
            "(a generator is set only after its row was written), 64 the command line\n"
-           "was wrong, an argument that is neither UTF-8 nor the locale's text among\n"
-           "them, 130 or 143 interrupted by SIGINT or SIGTERM. A failed database does\n"
-           "not stop the others; 2 wins over 1.\n";
+           "was wrong, an argument or a line of the --databases-from list that is\n"
+           "neither UTF-8 nor the locale's text among them, 130 or 143 interrupted\n"
+           "by SIGINT or SIGTERM. A failed database does not stop the others; 2\n"
+           "wins over 1.\n";
 }
 
 } // namespace brenka::cli

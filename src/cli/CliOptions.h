@@ -9,7 +9,7 @@
 
 namespace brenka::cli {
 
-enum class OutputFormat { Table, Tsv, Json, Sql };
+enum class OutputFormat { Table, Tsv, Json, Sql, OpenMetrics };
 
 struct CliOptions {
     bool help = false;
@@ -27,7 +27,12 @@ struct CliOptions {
     // A generator or highest key past this share of its key type's largest
     // value is warned of.
     double headroomPercent = 90;
-    // In the order given; at least one.
+    // Where the output goes instead of stdout, replaced whole when it is
+    // complete.
+    std::optional<std::string> outputPath;
+    // A file (or "-", stdin) listing more databases, one a line.
+    std::optional<std::string> databasesFrom;
+    // In the order given; at least one, once the list is read.
     std::vector<std::string> databases;
 };
 
@@ -39,6 +44,10 @@ public:
 
 // Parses the arguments after the program name. Raises UsageError.
 CliOptions ParseCliOptions(const std::vector<std::string>& args);
+
+// Checks what needs the whole list of databases: at least one, and one for
+// the script. Raises UsageError.
+void CheckDatabases(const CliOptions& options);
 
 // The usage text printed by --help.
 std::string UsageText();

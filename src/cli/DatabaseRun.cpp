@@ -1,5 +1,6 @@
 #include "cli/DatabaseRun.h"
 
+#include <chrono>
 #include <exception>
 
 #include "cli/Interruption.h"
@@ -46,6 +47,8 @@ DatabaseRunResult RunDatabase(const RunShared& shared, const std::string& locati
     DatabaseRunResult result;
     DatabaseEnd end;
     std::optional<std::string> shownError;
+    end.startTime = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto began = std::chrono::steady_clock::now();
     try {
         // The listing for interruption and the watchdog end before the
         // connection they reach.
@@ -101,6 +104,7 @@ DatabaseRunResult RunDatabase(const RunShared& shared, const std::string& locati
         }
     }
     result.failed = !end.complete;
+    end.durationSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     output.End(index, end, shownError);
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "cli/OpenMetricsPrinter.h"
 #include "cli/SqlScript.h"
 #include "misc/Utf8Text.h"
 #include "scan/NameText.h"
@@ -223,6 +224,8 @@ std::unique_ptr<RowPrinter> MakeRowPrinter(const PrinterSettings& settings, std:
         return std::make_unique<JsonPrinter>(settings, out);
     case OutputFormat::Sql:
         return MakeSqlScriptPrinter(settings, out);
+    case OutputFormat::OpenMetrics:
+        return MakeOpenMetricsPrinter(settings, out);
     case OutputFormat::Table:
         break;
     }

@@ -32,8 +32,10 @@ struct ReportRow {
     std::string reason;
     // The generator after it was raised.
     std::optional<std::int64_t> genAfter;
-    // What the key type holds above the generator and the highest key.
+    // What the key type holds above the generator and the highest key, and
+    // the type's largest value.
     std::optional<std::int64_t> room;
+    std::optional<std::int64_t> keyTypeMax{};
     // The three names as the database stores them, for a table checked.
     struct {
         std::string table, keyColumn, generator;
@@ -51,6 +53,10 @@ struct DatabaseEnd {
     std::optional<std::string> error;
     // Not scanned: the same database as this one, given before it.
     std::optional<std::string> sameAs;
+    // When the scan began (seconds since the epoch) and how long it took,
+    // for a database whose scan began.
+    std::optional<double> startTime{};
+    std::optional<double> durationSeconds{};
 };
 
 struct PrinterSettings {

@@ -1,6 +1,7 @@
 // brenka-cli: the scan run from a terminal, for scripts, cron and monitoring.
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +17,7 @@
 
 #include "cli/CliFrontEnd.h"
 #include "cli/CliOptions.h"
+#include "cli/DatabaseList.h"
 #include "cli/DatabaseRun.h"
 #include "cli/Interruption.h"
 #include "cli/LocalPath.h"
@@ -23,6 +25,7 @@
 #include "cli/OutputFile.h"
 #include "cli/OutputOrder.h"
 #include "cli/PasswordPrompt.h"
+#include "cli/ReplacedFile.h"
 #include "cli/RowPrinter.h"
 #include "cli/RunAll.h"
 #include "cli/SameDatabases.h"
@@ -140,7 +143,9 @@ std::string StartTime()
     return text;
 }
 
-int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output)
+// `replaced`, when the output goes to a file, takes the place of that file
+// once the output is complete; an interrupted run leaves the file as it was.
+int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output, ReplacedFile* replaced)
 {
     std::vector<std::string> locations;
     for (const std::string& database : options.databases)
@@ -148,7 +153,8 @@ int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output)
     CliSettings settings;
     settings.userName = options.userGiven ? options.user : FromEnvironment("ISC_USER", text).value_or("SYSDBA");
     settings.adjust = options.adjust;
-    settings.all = options.all;
+    // The metrics cover every table checked.
+    settings.all = options.all || options.format == OutputFormat::OpenMetrics;
     settings.headroomPercent = options.headroomPercent;
     const SecretText password = Password(settings.userName, text);
     settings.password = &password;
@@ -188,6 +194,8 @@ int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output)
             std::rethrow_exception(failure);
         printer->Finish();
         output.Finish();
+        if (replaced && !interruption.Interrupted())
+            replaced->Commit();
     } catch (const std::exception& error) {
         if (!interruption.Interrupted())
             throw;
@@ -197,8 +205,11 @@ int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output)
         ShowText(RunInterrupted().what());
         // A scan left behind still runs on its thread: nothing may be
         // taken down under it, so the program ends here, its output done.
-        if (run.abandoned)
+        if (run.abandoned) {
+            if (replaced)
+                replaced->Discard();
             std::_Exit(interruption.ExitStatus());
+        }
         return interruption.ExitStatus();
     }
 
@@ -224,27 +235,49 @@ int main(int argc, char** argv)
         return kRunFailed;
     }
 
+    // A write past the file size limit fails as any other write does, and
+    // the file in place stays as it was.
+    std::signal(SIGXFSZ, SIG_IGN);
+
     const LocaleText text;
     CliOptions options;
     try {
         options = ParseCliOptions(Arguments(argc, argv, text));
+        if (options.databasesFrom && !options.help && !options.version) {
+            for (std::string& database : ReadDatabaseList(*options.databasesFrom, text))
+                options.databases.push_back(std::move(database));
+            CheckDatabases(options);
+        }
     } catch (const UsageError& error) {
         std::cerr << "brenka-cli: " << ShownMessage(error.what()) << "\n" << UsageText() << std::flush;
         return kUsageWrong;
+    } catch (const std::exception& error) {
+        ShowError(error);
+        return kRunFailed;
     }
 
-    OutputFile output(STDOUT_FILENO);
+    std::optional<ReplacedFile> replaced;
+    try {
+        if (options.outputPath)
+            replaced.emplace(*options.outputPath);
+    } catch (const std::exception& error) {
+        ShowError(error);
+        return kRunFailed;
+    }
+    OutputFile output(replaced ? replaced->Descriptor() : STDOUT_FILENO);
     try {
         // Whatever was to be shown could not be; with nothing shown, nothing
         // is done either.
-        if (files.outputWasClosed)
+        if (files.outputWasClosed && !replaced)
             throw OutputError(EBADF);
         if (options.help || options.version) {
             output.Stream() << (options.help ? UsageText() : std::string("brenka-cli ") + BRENKA_VERSION + "\n");
             output.Finish();
+            if (replaced)
+                replaced->Commit();
             return 0;
         }
-        return Scan(options, text, output);
+        return Scan(options, text, output, replaced ? &*replaced : nullptr);
     } catch (const std::exception& error) {
         ShowError(error);
         return kRunFailed;

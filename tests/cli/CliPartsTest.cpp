@@ -106,7 +106,7 @@ TEST(CliOptions, RefusesWhatItCannotRun)
 TEST(CliOptions, UsageNamesEveryOption)
 {
     for (const char* option : {"--adjust", "--all", "--user", "--format", "--jobs", "--timeout", "--headroom", "--help",
-                               "--version", "table|tsv|json|sql"})
+                               "--version", "--output", "--databases-from", "table|tsv|json|sql|openmetrics"})
         EXPECT_NE(UsageText().find(option), std::string::npos) << option;
 }
 
@@ -117,7 +117,7 @@ TEST(CliOptions, HelpAndTheManPageAgree)
     ASSERT_TRUE(file) << BRENKA_CLI_MAN_PAGE;
     std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     for (std::size_t at; (at = page.find("\\-")) != std::string::npos;)
-        page.replace(at, 3, "-");
+        page.replace(at, 2, "-");
     const auto options = [](const std::string& text) {
         std::set<std::string> found;
         for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
@@ -130,8 +130,11 @@ TEST(CliOptions, HelpAndTheManPageAgree)
         }
         return found;
     };
-    EXPECT_EQ(options(UsageText()), options(page));
-    for (const char* format : {"table", "tsv", "json", "sql"})
+    // The page also shows how to turn the hourly check on with systemctl.
+    std::set<std::string> pageOptions = options(page);
+    pageOptions.erase("--now");
+    EXPECT_EQ(options(UsageText()), pageOptions);
+    for (const char* format : {"table", "tsv", "json", "sql", "openmetrics"})
         EXPECT_NE(page.find(format), std::string::npos) << format;
 }
 

@@ -188,7 +188,9 @@ TEST(CliRun, RefusesAWrongCommandLine)
     }
     const ProcessResult help = RunProcess(kCli, {"--help"}, {});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: brenka-cli [--adjust] [--all] [--user NAME] [--format table|tsv|json|sql]", 0),
+    EXPECT_EQ(help.out.rfind("Usage: brenka-cli [--adjust] [--all] [--user NAME]\n"
+                             "                  [--format table|tsv|json|sql|openmetrics] [--output FILE]\n",
+                             0),
               0u);
     const ProcessResult version = RunProcess(kCli, {"--version"}, {});
     EXPECT_EQ(version.status, 0);

@@ -1,0 +1,37 @@
+#pragma once
+// A file that is replaced whole or not at all: written as a new file in the
+// same folder and renamed over the old one only once it is complete, so
+// that a reader (a monitoring agent, a script) never sees half of it, and a
+// run that fails leaves the old content in place.
+
+#include <string>
+
+namespace brenka::cli {
+
+class ReplacedFile {
+public:
+    // Makes the new file beside `path`. Raises Exception when it cannot.
+    explicit ReplacedFile(std::string path);
+    // Removes the new file unless it was committed.
+    ~ReplacedFile();
+    ReplacedFile(const ReplacedFile&) = delete;
+    ReplacedFile& operator=(const ReplacedFile&) = delete;
+
+    // Where the content is written.
+    int Descriptor() const noexcept { return fd_; }
+
+    // Makes the content lasting and puts it in place of `path`, with the
+    // old file's permissions (a new one's follow the umask). Raises
+    // Exception; the old file is then unchanged.
+    void Commit();
+    // Removes the new file now; for a program that ends without unwinding.
+    void Discard() noexcept;
+
+private:
+    std::string path_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool committed_ = false;
+};
+
+} // namespace brenka::cli
