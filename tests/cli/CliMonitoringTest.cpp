@@ -14,6 +14,8 @@
 #include "cli/CliOptions.h"
 #include "cli/OpenMetricsPrinter.h"
 #include "CliTestSupport.h"
+#include "support/FileText.h"
+#include "support/TempFolder.h"
 
 namespace brenka::test {
 namespace {
@@ -23,18 +25,7 @@ using namespace std::string_literals;
 
 class Folder {
 public:
-    Folder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "brenka-monitoring-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("Cannot create a temporary folder");
-        path_ = pattern;
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
+    Folder() : path_(folder_.Path().string()) {}
     const std::string& Path() const { return path_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
     // The names of the files it holds, sorted.
@@ -48,16 +39,9 @@ public:
     }
 
 private:
+    TempFolder folder_{"brenka-monitoring-"};
     std::string path_;
 };
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void WriteFile(const std::string& path, const std::string& text)
 {
@@ -115,7 +99,7 @@ TEST(CliMetrics, PromtoolAcceptsTheScanOfALaggingACleanAndAFailedDatabase)
         const ProcessResult r = RunProcess(kCli, args, WithCredentials());
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.out, "");
-        const std::string metrics = ReadFile(folder / "brenka.prom");
+        const std::string metrics = ReadFileText(folder / "brenka.prom");
         const ProcessResult check = PromtoolCheck(folder / "brenka.prom");
         EXPECT_EQ(check.status, 0) << check.out << check.err << metrics;
         EXPECT_EQ(check.out + check.err, "");
@@ -224,7 +208,7 @@ TEST(CliOutputFile, ReplacesTheFileOnlyWhenComplete)
     const ProcessResult done = RunProcess(kCli, {"--format", "json", "--output", file, db.Path()}, WithCredentials());
     EXPECT_EQ(done.status, 1) << done.err;
     EXPECT_EQ(done.out, "");
-    const std::string report = ReadFile(file);
+    const std::string report = ReadFileText(file);
     EXPECT_NE(report.find("\"generator\": \"CUST_GEN\""), std::string::npos) << report;
     EXPECT_EQ(report.substr(report.size() - 2), "]\n");
     struct stat info {};
@@ -242,7 +226,7 @@ TEST(CliOutputFile, ReplacesTheFileOnlyWhenComplete)
             WithCredentials());
         EXPECT_EQ(cut.status, 2) << cut.err;
         EXPECT_NE(cut.err.find("Cannot write the output: File too large."), std::string::npos) << cut.err;
-        EXPECT_EQ(ReadFile(file), "old content\n");
+        EXPECT_EQ(ReadFileText(file), "old content\n");
         EXPECT_EQ(folder.Names(), std::vector<std::string>{"report.json"});
     }
 

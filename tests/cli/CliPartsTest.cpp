@@ -13,6 +13,7 @@
 #include "scan/ErrorText.h"
 #include "cli/RowPrinter.h"
 #include "cli/SqlScript.h"
+#include "support/FileText.h"
 
 namespace brenka::cli {
 namespace {
@@ -113,9 +114,8 @@ TEST(CliOptions, UsageNamesEveryOption)
 // The options --help names and those the man page names are the same.
 TEST(CliOptions, HelpAndTheManPageAgree)
 {
-    std::ifstream file(BRENKA_CLI_MAN_PAGE);
-    ASSERT_TRUE(file) << BRENKA_CLI_MAN_PAGE;
-    std::string page((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string page = test::ReadFileText(BRENKA_CLI_MAN_PAGE);
+    ASSERT_FALSE(page.empty()) << BRENKA_CLI_MAN_PAGE;
     for (std::size_t at; (at = page.find("\\-")) != std::string::npos;)
         page.replace(at, 2, "-");
     const auto options = [](const std::string& text) {

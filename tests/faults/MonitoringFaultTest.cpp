@@ -14,29 +14,20 @@
 #include "LaggingDatabase.h"
 #include "TcpRelay.h"
 #include "support/BoundedRun.h"
+#include "support/FileText.h"
+#include "support/TempFolder.h"
 
 namespace brenka::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class SilentMonitoring : public ::testing::Test {
 protected:
     void SetUp() override
     {
         db_.Execute(LaggingSchema());
-        std::string pattern = (fs::temp_directory_path() / "brenka-metrics-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        file_ = folder_ + "/brenka.prom";
+        file_ = (folder_.Path() / "brenka.prom").string();
         // How many answers a whole scan takes; the one before the detach's
         // comes while the scan's connection is open.
         TcpRelay relay;
@@ -45,12 +36,6 @@ protected:
         answers_ = relay.Answers();
         ASSERT_GE(answers_, 3u);
     }
-    void TearDown() override
-    {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-
     BoundedResult Run(const TcpRelay& relay, const std::vector<std::string>& flags,
                       const std::function<void(pid_t)>& whileRunning = {},
                       const std::vector<std::string>& after = {}) const
@@ -69,13 +54,13 @@ protected:
     std::vector<std::string> Names() const
     {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder_))
+        for (const auto& entry : fs::directory_iterator(folder_.Path()))
             names.push_back(entry.path().filename().string());
         return names;
     }
 
     TempDatabase db_;
-    std::string folder_;
+    TempFolder folder_{"brenka-metrics-"};
     std::string file_;
     std::size_t answers_ = 0;
 };
@@ -93,7 +78,7 @@ TEST_F(SilentMonitoring, ATimedOutDatabaseHasItsCompletionOfZero)
     EXPECT_TRUE(relay.WaitWithheld(std::chrono::milliseconds(0)));
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("Timed out after 1 s."), std::string::npos) << run.err;
-    const std::string metrics = ReadFile(file_);
+    const std::string metrics = ReadFileText(file_);
     // The location's backslashes doubled in its label.
     std::string label = LocationThroughPort(relay.Port(), db_.Path());
     for (std::size_t at = 0; (at = label.find('\\', at)) != std::string::npos; at += 2)
@@ -123,7 +108,7 @@ TEST_F(SilentMonitoring, AnInterruptedRunLeavesTheFileAsItWas)
         ASSERT_FALSE(run.hung);
         EXPECT_EQ(run.status, 128 + signal) << run.err;
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(ReadFile(file_), "# the last hour's metrics\n");
+        EXPECT_EQ(ReadFileText(file_), "# the last hour's metrics\n");
         EXPECT_EQ(Names(), std::vector<std::string>{"brenka.prom"});
     }
 }
