@@ -3,10 +3,12 @@
 #include "scan/GeneratorCheck.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "db/Errors.h"
 #include "db/Query.h"
 #include "scan/NameText.h"
+#include "scan/ScanCatalog.h"
 
 namespace brenka {
 
@@ -58,20 +60,15 @@ GeneratorCheck::GeneratorCheck(IScanFrontEnd& frontEnd, Connection& connection, 
 void GeneratorCheck::LoadCatalog()
 {
     Query query(connection_, transaction_);
-    query.SQL = CheckCatalogQuery();
+    query.SQL = ScanCatalogQuery({.listedTables = false});
     if (onStatement_)
         onStatement_(query.Text());
-    query.Open();
-    while (!query.Eof()) {
-        if (query.FieldAsString(0) == "G") {
-            catalog_.generators.insert(query.FieldAsString(1));
-        } else {
-            const ColumnType type{query.FieldAsInt64(3).value_or(0), query.FieldAsInt64(4).value_or(0)};
-            catalog_.keyTypes[{query.FieldAsString(1), query.FieldAsString(2)}] = type;
-        }
-        query.Next();
-    }
-    query.Close();
+    UseCatalog(ReadScanCatalog(query).check);
+}
+
+void GeneratorCheck::UseCatalog(CheckCatalog catalog)
+{
+    catalog_ = std::move(catalog);
 }
 
 std::optional<StatementNames> GeneratorCheck::NamesOf(const TBrenkaTableInfo& table) const
@@ -157,7 +154,7 @@ GeneratorCheck::TryReadTogether(std::span<const StatementNames> tables)
 {
     std::vector<std::optional<std::int64_t>> row;
     try {
-        row = Select(BoundedReadStatement(tables), static_cast<unsigned>(2 * tables.size()));
+        row = Select(BlockReadStatement(tables), static_cast<unsigned>(2 * tables.size()));
     } catch (const InterBaseError&) {
         // Read table by table instead: the one at fault raises its own error
         // there, after the tables before it have been checked.

@@ -34,6 +34,8 @@ public:
     // Reads the key columns' types and the generators' names from the
     // catalog; once, before any check.
     void LoadCatalog();
+    // Or takes them, read with the table list; once, before any check.
+    void UseCatalog(CheckCatalog catalog);
 
     // Checks every table in list order, the adjust choice read before each
     // table's decision. The first table that fails stops the check with its

@@ -59,9 +59,7 @@ void TScanner::Run()
 
         TTableList tables;
         AddFixedTables(tables);
-        AddSyncTables(tables);
-        ReportSkippedTables();
-        CheckTables(tables);
+        ScanTables(tables);
     } catch (...) {
         WipePasswordLine(connection_.Params);
         CloseAfterError(connection_);

@@ -13,6 +13,7 @@
 #include "scan/GeneratorCheck.h"
 #include "scan/InTransaction.h"
 #include "scan/NameText.h"
+#include "scan/ScanCatalog.h"
 #include "scan/Scanner.h"
 
 namespace brenka {
@@ -22,33 +23,19 @@ namespace {
 // Every statement of a check sees the newest committed data.
 constexpr TransactionOptions kCheckTransaction{.readOnly = true, .readCommitted = true};
 
-// Primary-key columns of every table that an enabled SYNCTABLEID row names
-// together with a generator, one row per key column.
-const std::vector<std::string> kSyncTablesQuery = {
-    "select",
-    "I1.rdb$relation_name TABLENAME,",
-    "S1.rdb$field_name FIELDNAME,",
-    "st.GENERATORNAME",
-    "from rdb$indices I1",
-    "join SYNCTABLEID st on I1.rdb$relation_name=st.tablename",
-    "left join rdb$relation_constraints C on I1.rdb$index_name=C.rdb$index_name",
-    "left join rdb$index_segments S1 on I1.rdb$index_name=S1.rdb$index_name",
-    "where",
-    "st.ENABLED='Y' and",
-    "st.GENERATORNAME<>''and",
-    "st.GENERATORNAME IS NOT NULL and",
-    "C.rdb$constraint_type='PRIMARY KEY'",
-    "order by",
-    "1,",
-    "2",
-};
-
 // Names read from the database go into SQL text; only plain identifiers may.
 void RequirePlainIdentifier(const TBrenkaTableInfo& table, const char* what, const std::string& name)
 {
     if (!IsPlainIdentifier(name))
         throw Exception("Cannot check table \"" + ShownName(table.Tablename()) + "\": its " + what + " \"" +
                         ShownName(name) + "\" is not a plain identifier.");
+}
+
+void AppendListed(TTableList& list, const std::vector<ListedTable>& listed)
+{
+    for (const ListedTable& row : listed)
+        list.push_back(
+            std::make_unique<TBrenkaTableInfo>(TBrenkaTableInfo::FromCatalog(row.table, row.field, row.generator)));
 }
 
 } // namespace
@@ -66,20 +53,16 @@ void TScanner::AddFixedTables(TTableList& list)
         list.push_back(std::make_unique<TBrenkaTableInfo>(fixed.table, fixed.field, fixed.generator));
 }
 
+ScanCatalog TScanner::ReadCatalog(CatalogParts parts)
+{
+    Query query(connection_, transaction_);
+    SetStatement(query, ScanCatalogQuery(parts));
+    return ReadScanCatalog(query);
+}
+
 void TScanner::AddSyncTables(TTableList& list)
 {
-    InTransaction(transaction_, Access::ReadOnly, [&] {
-        Query query(connection_, transaction_);
-        SetStatement(query, kSyncTablesQuery);
-        query.Open();
-        while (!query.Eof()) {
-            const std::string field = query.FieldByNameAsString("FIELDNAME");
-            const std::string generator = query.FieldByNameAsString("GENERATORNAME");
-            const std::string table = query.FieldByNameAsString("TABLENAME");
-            list.push_back(std::make_unique<TBrenkaTableInfo>(TBrenkaTableInfo::FromCatalog(table, field, generator)));
-            query.Next();
-        }
-    });
+    InTransaction(transaction_, Access::ReadOnly, [&] { AppendListed(list, ReadCatalog({}).listed); });
 }
 
 void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
@@ -98,11 +81,18 @@ void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
     guard.Commit();
 }
 
-void TScanner::CheckTables(const TTableList& tables)
+void TScanner::ScanTables(TTableList& tables)
 {
     TransactionGuard guard(transaction_, kCheckTransaction);
+    ScanCatalog catalog = ReadCatalog({.skippedTables = frontEnd_.WantsSkippedTables()});
+    AppendListed(tables, catalog.listed);
+    // Told before the first check. The transaction is read-only and read
+    // committed, so a front end that waits meanwhile holds nothing back.
+    for (const SkippedTable& row : catalog.skipped)
+        frontEnd_.TableSkipped(row);
+
     GeneratorCheck check(frontEnd_, connection_, transaction_, OnStatement);
-    check.LoadCatalog();
+    check.UseCatalog(std::move(catalog.check));
     check.CheckAll(tables);
     guard.Commit();
 }
