@@ -41,13 +41,13 @@ std::string BlockReadStatement(std::span<const StatementNames> tables)
     }
     sql += ")\nAS\nDECLARE KEY_VALUE " + wide + ";\nBEGIN";
     for (std::size_t i = 0; i < tables.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
+        const std::string highest = "KEY_" + std::to_string(i + 1);
         const std::string key = DelimitedIdentifier(tables[i].key);
         const std::string generator = "GEN_ID(" + DelimitedIdentifier(tables[i].generator) + ", 0)";
         sql += "\nFOR SELECT " + key + " FROM " + DelimitedIdentifier(tables[i].table) + " WHERE " + key + " > " +
-               generator + " INTO :KEY_VALUE DO IF (KEY_" + n + " IS NULL OR KEY_VALUE > KEY_" + n + ") THEN KEY_" +
-               n + " = KEY_VALUE;";
-        sql += "\nGEN_" + n + " = " + generator + ";";
+               generator + " INTO :KEY_VALUE DO";
+        sql += " IF (" + highest + " IS NULL OR KEY_VALUE > " + highest + ") THEN " + highest + " = KEY_VALUE;";
+        sql += "\nGEN_" + std::to_string(i + 1) + " = " + generator + ";";
     }
     // A block that returns values is selectable: its one row is the one
     // SUSPEND hands out.

@@ -19,7 +19,7 @@ enum Kind : std::int64_t {
     kKeyType = 0,   // TABLENAME, FIELDNAME: a key column; FIELD_TYPE, FIELD_SCALE
     kListed = 1,    // TABLENAME, FIELDNAME, GENERATORNAME: a table to check; its key's type
     kGenerator = 2, // GENERATOR: a generator's name
-    kSkipped = 3,   // SKIPPED_TABLE, GENERATORNAME, REASON: a row that leads to no check
+    kSkipped = 3,   // SKIPPED_TABLE, SKIPPED_GENERATOR, REASON: a row that leads to no check
 };
 
 std::string KindText(Kind kind)
@@ -47,6 +47,7 @@ void AddListedTables(std::vector<std::string>& lines)
                       "F.rdb$field_scale FIELD_SCALE,",
                       "null GENERATOR,",
                       "null SKIPPED_TABLE,",
+                      "null SKIPPED_GENERATOR,",
                       "null REASON",
                       "from rdb$indices I1",
                       "join SYNCTABLEID st on I1.rdb$relation_name=st.tablename",
@@ -77,6 +78,7 @@ void AddKeyTypes(std::vector<std::string>& lines, bool everyPrimaryKey)
                       "F.rdb$field_scale FIELD_SCALE,",
                       "null GENERATOR,",
                       "null SKIPPED_TABLE,",
+                      "null SKIPPED_GENERATOR,",
                       "null REASON",
                       "from rdb$relation_fields RF",
                       "join rdb$fields F on F.rdb$field_name=RF.rdb$field_source",
@@ -109,6 +111,7 @@ void AddGenerators(std::vector<std::string>& lines)
                       "null FIELD_SCALE,",
                       "trim(trailing from G.rdb$generator_name) GENERATOR,",
                       "null SKIPPED_TABLE,",
+                      "null SKIPPED_GENERATOR,",
                       "null REASON",
                       "from rdb$generators G",
                   });
@@ -123,11 +126,12 @@ void AddSkippedTables(std::vector<std::string>& lines)
                       KindText(kSkipped) + " KIND,",
                       "null TABLENAME,",
                       "null FIELDNAME,",
-                      "st.GENERATORNAME,",
+                      "null GENERATORNAME,",
                       "null FIELD_TYPE,",
                       "null FIELD_SCALE,",
                       "null GENERATOR,",
                       "st.TABLENAME SKIPPED_TABLE,",
+                      "st.GENERATORNAME SKIPPED_GENERATOR,",
                       "case",
                       "when coalesce(st.ENABLED, '') <> 'Y' then 'disabled'",
                       "when coalesce(st.GENERATORNAME, '') = '' then 'no generator name'",
@@ -151,7 +155,9 @@ std::vector<std::string> ScanCatalogQuery(CatalogParts parts)
 {
     // The rows are sorted on the catalog's own CHAR names, as the table list
     // has always been, and handed out without their trailing blanks, which
-    // would only fill the wire.
+    // would only fill the wire. Every kind has columns of its own, so each
+    // keeps its own types (a name of the product table is not converted to
+    // the catalog's character set) and sorts on its own keys alone.
     std::vector<std::string> lines = {
         "select",
         "CAT.KIND,",
@@ -162,6 +168,7 @@ std::vector<std::string> ScanCatalogQuery(CatalogParts parts)
         "CAT.FIELD_SCALE,",
         "CAT.GENERATOR,",
         "CAT.SKIPPED_TABLE,",
+        "CAT.SKIPPED_GENERATOR,",
         "CAT.REASON",
         "from (",
     };
@@ -183,7 +190,7 @@ std::vector<std::string> ScanCatalogQuery(CatalogParts parts)
                       "CAT.TABLENAME,",
                       "CAT.FIELDNAME,",
                       "CAT.SKIPPED_TABLE,",
-                      "CAT.GENERATORNAME",
+                      "CAT.SKIPPED_GENERATOR",
                   });
     return lines;
 }
@@ -199,6 +206,7 @@ ScanCatalog ReadScanCatalog(Query& query)
     const unsigned fieldScale = query.FieldIndex("FIELD_SCALE");
     const unsigned generator = query.FieldIndex("GENERATOR");
     const unsigned skippedTable = query.FieldIndex("SKIPPED_TABLE");
+    const unsigned skippedGenerator = query.FieldIndex("SKIPPED_GENERATOR");
     const unsigned reason = query.FieldIndex("REASON");
 
     // A key column the catalog gives no type for is left out: the server's
@@ -225,8 +233,8 @@ ScanCatalog ReadScanCatalog(Query& query)
             catalog.check.generators.insert(query.FieldAsString(generator));
             break;
         case kSkipped:
-            catalog.skipped.push_back(
-                {query.FieldAsString(skippedTable), query.FieldAsString(generatorName), query.FieldAsString(reason)});
+            catalog.skipped.push_back({query.FieldAsString(skippedTable), query.FieldAsString(skippedGenerator),
+                                       query.FieldAsString(reason)});
             break;
         default:
             break;
