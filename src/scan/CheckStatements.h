@@ -22,10 +22,13 @@ struct StatementNames {
     std::string generator;
 };
 
-// How many tables one block read covers: the server allows 256 contexts
-// (table references) in one statement, and each table's part of a block
-// read names its table once (256 tables read, 257 fail).
-inline constexpr std::size_t kTablesPerRead = 256;
+// How many tables one read covers: as many as the server takes. Each
+// table's part of the statement names two contexts (its table and its
+// aggregate), the statement one more (RDB$DATABASE), and the server allows
+// 256 in one statement: 127 tables are read, 128 fail. An EXECUTE BLOCK
+// that walks each table's keys in a loop names one context a table and so
+// takes 256, but it costs the server more than the round trip it saves.
+inline constexpr std::size_t kTablesPerRead = 127;
 
 // The name as a delimited identifier: in double quotes, with every double
 // quote inside doubled.
@@ -36,14 +39,6 @@ std::string DelimitedIdentifier(std::string_view name);
 // value, read after that key. The key is read through its index: the server
 // walks an ascending index forwards only, so a plain MAX reads every row.
 std::string BoundedReadStatement(std::span<const StatementNames> tables);
-
-// The same values for many tables in one statement, one row of two columns
-// per table: an EXECUTE BLOCK that walks each table's keys above its
-// generator's value through the key's index, keeping the highest, then reads
-// the generator. Unlike a subquery taking MAX (two contexts: the table and
-// the aggregate), the walk names one context per table, so twice as many
-// tables fit in one statement.
-std::string BlockReadStatement(std::span<const StatementNames> tables);
 
 // The table's highest key over all rows (NULL when the table is empty).
 std::string PlainMaxStatement(const StatementNames& names);

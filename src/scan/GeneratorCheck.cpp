@@ -154,7 +154,7 @@ GeneratorCheck::TryReadTogether(std::span<const StatementNames> tables)
 {
     std::vector<std::optional<std::int64_t>> row;
     try {
-        row = Select(BlockReadStatement(tables), static_cast<unsigned>(2 * tables.size()));
+        row = Select(BoundedReadStatement(tables), static_cast<unsigned>(2 * tables.size()));
     } catch (const InterBaseError&) {
         // Read table by table instead: the one at fault raises its own error
         // there, after the tables before it have been checked.

@@ -123,15 +123,14 @@ TEST(CheckCourse, KeyThatIsNoExactIntegerStopsTheRunAtItsTable)
     }
 }
 
-// More tables than one read covers (the server takes 256 in one statement):
+// More tables than one read covers (the server takes 127 in one statement):
 // every table is checked, in list order, the lagging ones listed and set
-// whichever read they fell in. Each table is listed twice, as a product
-// table may list it: 7 fixed and 2 x 130 listed tables make 267 to check.
+// whichever read they fell in.
 TEST(CheckCourse, ManyTablesAcrossSeveralReads)
 {
     constexpr int kTables = 130;
     std::vector<std::string> ddl;
-    std::vector<Row> lagging, laggingTwice;
+    std::vector<Row> expected;
     for (int i = 0; i < kTables; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "T%03d", i);
@@ -139,13 +138,9 @@ TEST(CheckCourse, ManyTablesAcrossSeveralReads)
         ddl.insert(ddl.end(), {"CREATE TABLE " + t + " (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR " + g,
                                "INSERT INTO " + t + " VALUES (" + std::to_string(100 + i) + ")",
                                "SET GENERATOR " + g + " TO " + std::to_string(i % 3 == 0 ? 50 : 100 + i),
-                               "INSERT INTO SYNCTABLEID VALUES ('" + t + "', '" + g + "', 'Y')",
                                "INSERT INTO SYNCTABLEID VALUES ('" + t + "', '" + g + "', 'Y')"});
-        if (i % 3 == 0) {
-            const Row row{t, g, std::to_string(100 + i), "50"};
-            lagging.push_back(row);
-            laggingTwice.insert(laggingTwice.end(), {row, row});
-        }
+        if (i % 3 == 0)
+            expected.push_back({t, g, std::to_string(100 + i), "50"});
     }
     TempDatabase db;
     db.Execute(WithListed(ddl));
@@ -154,21 +149,20 @@ TEST(CheckCourse, ManyTablesAcrossSeveralReads)
     std::vector<std::string> sent;
     scan.onStatement = [&](const std::string& sql) { sent.push_back(sql); };
     scan.Run(false);
-    EXPECT_EQ(scan.frontEnd.rows, laggingTwice);
-    // The catalog, then two reads: 256 tables, and the other 11.
+    EXPECT_EQ(scan.frontEnd.rows, expected);
+    // The catalog, then two reads for the 7 fixed and 130 listed tables.
     const auto tablesRead = [](const std::string& sql) {
         std::size_t count = 0;
-        for (std::size_t at = sql.find("FOR SELECT"); at != std::string::npos; at = sql.find("FOR SELECT", at + 1))
+        for (std::size_t at = sql.find("SELECT MAX("); at != std::string::npos; at = sql.find("SELECT MAX(", at + 1))
             ++count;
         return count;
     };
     ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(tablesRead(sent[1]), 256u);
-    EXPECT_EQ(tablesRead(sent[2]), 11u);
+    EXPECT_EQ(tablesRead(sent[1]), 127u);
+    EXPECT_EQ(tablesRead(sent[2]), 10u);
 
-    // The second listing of a table reads its generator as the first left it.
     scan.Run(true);
-    EXPECT_EQ(scan.frontEnd.rows, lagging);
+    EXPECT_EQ(scan.frontEnd.rows, expected);
     EXPECT_EQ(Generator(db, "T000_GEN"), 100);
     EXPECT_EQ(Generator(db, "T128_GEN"), 228);
     EXPECT_EQ(Generator(db, "T129_GEN"), 229);

@@ -113,10 +113,9 @@ TEST(DelimitedNames, TheRightTablesAreListedAndTheRightGeneratorsAdjusted)
         // to be read on its own.
         ASSERT_GE(scan.sent.size(), 2u);
         const std::string& read = scan.sent[1];
-        EXPECT_THAT(read, ::testing::HasSubstr(R"(FOR SELECT "CustNo" FROM "Customer" WHERE "CustNo" > )"
-                                               R"(GEN_ID("CustGen", 0) INTO)"));
-        EXPECT_THAT(read, ::testing::HasSubstr(R"( = GEN_ID("CustGen", 0);)"));
-        EXPECT_THAT(read, ::testing::HasSubstr(R"(SELECT "CURRENT_TRANSACTION" FROM "TXLOG")"));
+        EXPECT_THAT(read, ::testing::HasSubstr(R"((SELECT MAX("CustNo") FROM "Customer" WHERE "CustNo" > )"
+                                               R"(GEN_ID("CustGen", 0)), GEN_ID("CustGen", 0))"));
+        EXPECT_THAT(read, ::testing::HasSubstr(R"(MAX("CURRENT_TRANSACTION") FROM "TXLOG")"));
         EXPECT_THAT(read, ::testing::HasSubstr(R"(FROM "ORDER" WHERE)"));
         EXPECT_THAT(read, ::testing::HasSubstr(R"(GEN_ID("ORDER_GEN", 0))"));
         EXPECT_EQ(scan.sent.size(), 2u + (step.adjust ? 3u : 0u)) << "one read, one advance per lagging table";
