@@ -25,7 +25,9 @@
 # Settings: N (200), R (100), BIG (row counts of the big tables,
 # "1000000 2000000 3000000"; empty for none), RUNS (5), RELAY_RUNS (RUNS), DELAY_MS (5),
 # LOCAL=0 or RELAY=0 to leave one setting out, PLAIN=0 to leave (b) out (it
-# takes about 25 s a run through the relay), BEFORE (none).
+# takes about 25 s a run through the relay), BEFORE (none), PROBE=0 to have
+# brenka-cli reach the local server in the network form (\\127.0.0.1\PATH),
+# which skips the probe for a local server that a bare path makes.
 set -euo pipefail
 . "$(dirname "$0")/lib.sh"
 
@@ -39,6 +41,7 @@ LOCAL=${LOCAL:-1}
 RELAY=${RELAY:-1}
 PLAIN=${PLAIN:-1}
 BEFORE=${BEFORE:-}
+PROBE=${PROBE:-1}
 
 ways=(a)
 [ "$PLAIN" = 1 ] && ways+=(b)
@@ -148,7 +151,11 @@ for way in "${ways[@]}"; do printf -v header '%s %6s' "$header" "rt $way"; done
 echo "$header"
 
 if [ "$LOCAL" = 1 ]; then
-    measure local "$RUNS" "$db" "localhost:$db"
+    if [ "$PROBE" = 1 ]; then
+        measure local "$RUNS" "$db" "localhost:$db"
+    else
+        measure "local, no probe" "$RUNS" "\\\\127.0.0.1\\$db" "localhost:$db"
+    fi
 fi
 if [ "$RELAY" = 1 ]; then
     bench_relay_start "$DELAY_MS" "$work/relay.log"
