@@ -95,10 +95,18 @@ check_same_rows() {
 words_median() { tr ' ' '\n' <<<"$1" | awk NF | median; }
 ratio() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%6.2f", x / y }'; }
 
-# The ways in the order of run RUN: each run starts with another.
+# The ways in the order of run RUN: each run starts with another, and every
+# other run goes the other way round, so that no way always follows the same
+# one (the plain course leaves the server busy for a while).
 ways_of_run() {
     local n=${#ways[@]} i
-    for ((i = 0; i < n; ++i)); do echo "${ways[$((($1 + i) % n))]}"; done
+    for ((i = 0; i < n; ++i)); do
+        if (($1 / n % 2)); then
+            echo "${ways[$((($1 - i + n) % n))]}"
+        else
+            echo "${ways[$((($1 + i) % n))]}"
+        fi
+    done
 }
 
 # measure LABEL RUNS CLI_LOCATION ISQL_LOCATION [RELAY_LOG]
