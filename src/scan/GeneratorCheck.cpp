@@ -115,8 +115,7 @@ void GeneratorCheck::CheckAll(const TTableList& tables)
     while (next < count) {
         std::vector<const TBrenkaTableInfo*> group;
         std::vector<StatementNames> names;
-        while (next + group.size() < count && group.size() < kTablesPerRead &&
-               ReadsWithOthers(*tables[next + group.size()])) {
+        for (std::size_t size = SharedReadSize(tables, next); group.size() < size;) {
             group.push_back(tables[next + group.size()].get());
             names.push_back(*NamesOf(*group.back()));
         }
@@ -141,6 +140,15 @@ void GeneratorCheck::CheckAll(const TTableList& tables)
             frontEnd_.TableChecked(++next, count);
         }
     }
+}
+
+std::size_t GeneratorCheck::SharedReadSize(const TTableList& tables, std::size_t first) const
+{
+    std::size_t run = 0;
+    while (first + run < tables.size() && ReadsWithOthers(*tables[first + run]))
+        ++run;
+    const std::size_t reads = (run + kTablesPerRead - 1) / kTablesPerRead;
+    return reads < 2 ? run : (run + reads - 1) / reads;
 }
 
 void GeneratorCheck::CheckOne(const TBrenkaTableInfo& table, bool adjust)

@@ -150,7 +150,8 @@ TEST(CheckCourse, ManyTablesAcrossSeveralReads)
     scan.onStatement = [&](const std::string& sql) { sent.push_back(sql); };
     scan.Run(false);
     EXPECT_EQ(scan.frontEnd.rows, expected);
-    // The catalog, then two reads for the 7 fixed and 130 listed tables.
+    // The catalog, then two reads of even size for the 7 fixed and 130
+    // listed tables.
     const auto tablesRead = [](const std::string& sql) {
         std::size_t count = 0;
         for (std::size_t at = sql.find("SELECT MAX("); at != std::string::npos; at = sql.find("SELECT MAX(", at + 1))
@@ -158,8 +159,8 @@ TEST(CheckCourse, ManyTablesAcrossSeveralReads)
         return count;
     };
     ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(tablesRead(sent[1]), 127u);
-    EXPECT_EQ(tablesRead(sent[2]), 10u);
+    EXPECT_EQ(tablesRead(sent[1]), 69u);
+    EXPECT_EQ(tablesRead(sent[2]), 68u);
 
     scan.Run(true);
     EXPECT_EQ(scan.frontEnd.rows, expected);
