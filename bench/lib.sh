@@ -24,8 +24,8 @@ BENCH_FIXED_TABLES=(
     SYNCUNRESOLVEDLOG:SYNCUNRESOLVEDLOGNO:SYNCUNRESOLVEDLOGNO_GEN
 )
 
-# The listed tables with their key columns and generators, as brenka-cli
-# reads them.
+# The listed tables with their key columns and generators: the table list's
+# own query, whose rows brenka-cli reads within its one catalog statement.
 BENCH_CATALOG_QUERY="select I1.rdb\$relation_name TABLENAME, S1.rdb\$field_name FIELDNAME, st.GENERATORNAME
 from rdb\$indices I1 join SYNCTABLEID st on cast(I1.rdb\$relation_name as varchar(93) character set none)=st.tablename
 left join rdb\$relation_constraints C on I1.rdb\$index_name=C.rdb\$index_name

@@ -22,10 +22,13 @@ struct StatementNames {
     std::string generator;
 };
 
-// How many tables one read may cover. Each table's part of the statement
-// names two contexts and the server allows 256 in one statement (127 tables
-// read, 130 fail); the margin keeps clear of that limit.
-inline constexpr std::size_t kTablesPerRead = 100;
+// How many tables one read covers: as many as the server takes. Each
+// table's part of the statement names two contexts (its table and its
+// aggregate), the statement one more (RDB$DATABASE), and the server allows
+// 256 in one statement: 127 tables are read, 128 fail. An EXECUTE BLOCK
+// that walks each table's keys in a loop names one context a table and so
+// takes 256, but it costs the server more than the round trip it saves.
+inline constexpr std::size_t kTablesPerRead = 127;
 
 // The name as a delimited identifier: in double quotes, with every double
 // quote inside doubled.

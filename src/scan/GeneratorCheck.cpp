@@ -10,6 +10,7 @@
 #include "db/Query.h"
 #include "scan/IdentifierCheck.h"
 #include "scan/NameText.h"
+#include "scan/ScanCatalog.h"
 
 namespace brenka {
 
@@ -57,20 +58,15 @@ GeneratorCheck::GeneratorCheck(ScanEvents& events, AdjustDecision adjust, Connec
 void GeneratorCheck::LoadCatalog()
 {
     Query query(connection_, transaction_);
-    query.SQL = CheckCatalogQuery();
+    query.SQL = ScanCatalogQuery({.listedTables = false});
     if (onStatement_)
         onStatement_(query.Text());
-    query.Open();
-    while (!query.Eof()) {
-        if (query.FieldAsString(0) == "G") {
-            catalog_.generators.insert(query.FieldAsString(1));
-        } else {
-            const ColumnType type{query.FieldAsInt64(3).value_or(0), query.FieldAsInt64(4).value_or(0)};
-            catalog_.keyTypes[{query.FieldAsString(1), query.FieldAsString(2)}] = type;
-        }
-        query.Next();
-    }
-    query.Close();
+    UseCatalog(ReadScanCatalog(query).check);
+}
+
+void GeneratorCheck::UseCatalog(CheckCatalog catalog)
+{
+    catalog_ = std::move(catalog);
 }
 
 std::optional<StatementNames> GeneratorCheck::NamesOf(const TBrenkaTableInfo& table) const
@@ -115,8 +111,7 @@ void GeneratorCheck::CheckAll(const TTableList& tables)
     while (next < count) {
         std::vector<const TBrenkaTableInfo*> group;
         std::vector<StatementNames> names;
-        while (next + group.size() < count && group.size() < kTablesPerRead &&
-               ReadsWithOthers(*tables[next + group.size()])) {
+        for (std::size_t size = SharedReadSize(tables, next); group.size() < size;) {
             group.push_back(tables[next + group.size()].get());
             names.push_back(*NamesOf(*group.back()));
         }
@@ -141,6 +136,15 @@ void GeneratorCheck::CheckAll(const TTableList& tables)
             events_.Progress(++next, count);
         }
     }
+}
+
+std::size_t GeneratorCheck::SharedReadSize(const TTableList& tables, std::size_t first) const
+{
+    std::size_t run = 0;
+    while (first + run < tables.size() && ReadsWithOthers(*tables[first + run]))
+        ++run;
+    const std::size_t reads = (run + kTablesPerRead - 1) / kTablesPerRead;
+    return reads < 2 ? run : (run + reads - 1) / reads;
 }
 
 void GeneratorCheck::CheckOne(const TBrenkaTableInfo& table, bool adjust)

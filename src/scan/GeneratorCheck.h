@@ -39,6 +39,8 @@ public:
     // Reads the key columns' types and the generators' names from the
     // catalog; once, before any check.
     void LoadCatalog();
+    // Or takes them, read with the table list; once, before any check.
+    void UseCatalog(CheckCatalog catalog);
 
     // Checks every table in list order, the adjust choice read before each
     // table's decision. The first table that fails stops the check with its
@@ -62,6 +64,11 @@ private:
     // SQL text and a key known to be an exact integer. Any other table is
     // read on its own, where it meets its refusal or the server's error.
     bool ReadsWithOthers(const TBrenkaTableInfo& table) const;
+    // How many tables from `first` on the next shared read covers: the run
+    // of tables that may share one, in as few reads as the server takes, of
+    // even sizes. The server's work on a statement grows faster than its
+    // tables, so two halves cost it less than a full read and a short one.
+    std::size_t SharedReadSize(const TTableList& tables, std::size_t first) const;
     // The table's names, or the refusal of a table whose names or key type
     // cannot be read.
     StatementNames RequireReadable(const TBrenkaTableInfo& table) const;

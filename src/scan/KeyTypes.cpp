@@ -6,8 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#include "scan/FixedTables.h"
-
 namespace brenka {
 
 namespace {
@@ -17,26 +15,6 @@ constexpr std::int64_t kSmallint = 7, kInteger = 8, kFloat = 10, kDate = 12, kTi
                        kBoolean = 23, kDouble = 27, kTimestamp = 35, kVarchar = 37, kBlob = 261;
 
 } // namespace
-
-std::vector<std::string> CheckCatalogQuery()
-{
-    std::vector<std::string> lines = {
-        "select 'K', trim(trailing from rf.rdb$relation_name), trim(trailing from rf.rdb$field_name),",
-        "f.rdb$field_type, f.rdb$field_scale",
-        "from rdb$relation_fields rf",
-        "join rdb$fields f on f.rdb$field_name = rf.rdb$field_source",
-        "where exists (select 1 from rdb$relation_constraints c",
-        "join rdb$index_segments s on s.rdb$index_name = c.rdb$index_name",
-        "where c.rdb$constraint_type = 'PRIMARY KEY' and c.rdb$relation_name = rf.rdb$relation_name",
-        "and s.rdb$field_name = rf.rdb$field_name)",
-    };
-    for (const FixedTable& fixed : kFixedTables)
-        lines.push_back("or (rf.rdb$relation_name = '" + std::string(fixed.table) + "' and rf.rdb$field_name = '" +
-                        fixed.field + "')");
-    lines.push_back("union all");
-    lines.push_back("select 'G', trim(trailing from g.rdb$generator_name), null, null, null from rdb$generators g");
-    return lines;
-}
 
 bool IsExactInteger(const ColumnType& type)
 {

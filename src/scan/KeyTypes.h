@@ -9,7 +9,6 @@
 #include <set>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace brenka {
 
@@ -63,13 +62,5 @@ struct CheckCatalog {
     KeyTypeMap keyTypes;
     std::set<std::string> generators;
 };
-
-// One query for both, so that they cost one exchange: rows of
-// (kind, name, column, type, scale). Kind 'K': every primary-key column of
-// the database and the fixed tables' key columns, with table name, column
-// name and type. Kind 'G': every generator, by name. Names come exactly as
-// the catalog stores them, without trailing blanks. It asks nothing of the
-// product's own tables, so it runs on any database.
-std::vector<std::string> CheckCatalogQuery();
 
 } // namespace brenka

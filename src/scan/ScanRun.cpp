@@ -129,9 +129,7 @@ void TScanner::RunSteps()
 
         TTableList tables;
         AddFixedTables(tables);
-        AddSyncTables(tables);
-        ReportSkippedTables();
-        CheckTables(tables);
+        ScanTables(tables);
     } catch (...) {
         request_.password.Clear();
         CloseAfterError(connection_);

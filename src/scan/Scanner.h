@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/ConnectSettings.h"
+#include "scan/ScanCatalog.h"
 #include "scan/ScanEvents.h"
 #include "scan/ScanFrontEnd.h"
 #include "scan/ScanRequest.h"
@@ -48,16 +49,20 @@ public:
     void ConfigureConnection(Connection& connection, const std::string& location);
 
     void AddFixedTables(TTableList& list);
+    // Appends the tables the product table lists, read with the catalog
+    // statement in a transaction of its own.
     void AddSyncTables(TTableList& list);
-    // Tells the front end, when it wants them, the product table's rows that
-    // lead to no check, in a transaction of their own.
-    void ReportSkippedTables();
     // Checks one table in a transaction of its own.
     void CheckTable(const TBrenkaTableInfo& table, bool adjust);
-    // Checks every table of the list in order, in one transaction, reading
-    // many tables' values at a time; the adjust choice is read before each
-    // table's decision. A table that fails stops the check with its error.
-    void CheckTables(const TTableList& tables);
+    // The scan's reads and checks, in one read-only, read-committed
+    // transaction: one catalog statement appends the tables the product
+    // table lists to the list and gives the key types, the generators and,
+    // when the front end wants them, the product table's rows that lead to
+    // no check, which it is then told of. Then every table of the list is
+    // checked in order, many tables' values read at a time; the adjust
+    // choice is read before each table's decision. A table that fails stops
+    // the check with its error.
+    void ScanTables(TTableList& tables);
 
     // Told the text of every statement just before it goes to the database;
     // lets tests see exactly what a run sends.
@@ -80,6 +85,8 @@ private:
     void HoldAdjusterLock();
     // Lets go of the run's identity and lock.
     void EndRunState() noexcept;
+    // Runs the catalog statement of the given parts.
+    ScanCatalog ReadCatalog(CatalogParts parts);
 
     IScanFrontEnd* frontEnd_ = nullptr;
     std::unique_ptr<FrontEndEvents> frontEndEvents_;

@@ -13,6 +13,7 @@
 #include "scan/GeneratorCheck.h"
 #include "scan/IdentifierCheck.h"
 #include "scan/InTransaction.h"
+#include "scan/ScanCatalog.h"
 #include "scan/Scanner.h"
 
 namespace brenka {
@@ -22,29 +23,12 @@ namespace {
 // Every statement of a check sees the newest committed data.
 constexpr TransactionOptions kCheckTransaction{.readOnly = true, .readCommitted = true};
 
-// Primary-key columns of every table that an enabled SYNCTABLEID row names
-// together with a generator, one row per key column. The catalog's name is
-// compared as bytes (the character set NONE): the product table's names may
-// hold any bytes, and the server would otherwise convert them to the
-// catalog's UTF-8 and fail the whole query on one that is none.
-const std::vector<std::string> kSyncTablesQuery = {
-    "select",
-    "I1.rdb$relation_name TABLENAME,",
-    "S1.rdb$field_name FIELDNAME,",
-    "st.GENERATORNAME",
-    "from rdb$indices I1",
-    "join SYNCTABLEID st on cast(I1.rdb$relation_name as varchar(93) character set none)=st.tablename",
-    "left join rdb$relation_constraints C on I1.rdb$index_name=C.rdb$index_name",
-    "left join rdb$index_segments S1 on I1.rdb$index_name=S1.rdb$index_name",
-    "where",
-    "st.ENABLED='Y' and",
-    "st.GENERATORNAME<>''and",
-    "st.GENERATORNAME IS NOT NULL and",
-    "C.rdb$constraint_type='PRIMARY KEY'",
-    "order by",
-    "1,",
-    "2",
-};
+void AppendListed(TTableList& list, const std::vector<ListedTable>& listed)
+{
+    for (const ListedTable& row : listed)
+        list.push_back(
+            std::make_unique<TBrenkaTableInfo>(TBrenkaTableInfo::FromCatalog(row.table, row.field, row.generator)));
+}
 
 } // namespace
 
@@ -61,20 +45,16 @@ void TScanner::AddFixedTables(TTableList& list)
         list.push_back(std::make_unique<TBrenkaTableInfo>(fixed.table, fixed.field, fixed.generator));
 }
 
+ScanCatalog TScanner::ReadCatalog(CatalogParts parts)
+{
+    Query query(connection_, transaction_);
+    SetStatement(query, ScanCatalogQuery(parts));
+    return ReadScanCatalog(query);
+}
+
 void TScanner::AddSyncTables(TTableList& list)
 {
-    InTransaction(transaction_, Access::ReadOnly, [&] {
-        Query query(connection_, transaction_);
-        SetStatement(query, kSyncTablesQuery);
-        query.Open();
-        while (!query.Eof()) {
-            const std::string field = query.FieldByNameAsString("FIELDNAME");
-            const std::string generator = query.FieldByNameAsString("GENERATORNAME");
-            const std::string table = query.FieldByNameAsString("TABLENAME");
-            list.push_back(std::make_unique<TBrenkaTableInfo>(TBrenkaTableInfo::FromCatalog(table, field, generator)));
-            query.Next();
-        }
-    });
+    InTransaction(transaction_, Access::ReadOnly, [&] { AppendListed(list, ReadCatalog({}).listed); });
 }
 
 void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
@@ -92,12 +72,19 @@ void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
     guard.Commit();
 }
 
-void TScanner::CheckTables(const TTableList& tables)
+void TScanner::ScanTables(TTableList& tables)
 {
     TransactionGuard guard(transaction_, kCheckTransaction);
+    ScanCatalog catalog = ReadCatalog({.skippedTables = request_.reportSkipped});
+    AppendListed(tables, catalog.listed);
+    // Told before the first check. The transaction is read-only and read
+    // committed, so a front end that waits meanwhile holds nothing back.
+    for (const SkippedTable& row : catalog.skipped)
+        events_.TableSkipped(row);
+
     GeneratorCheck check(events_, request_.adjust, connection_, transaction_, OnStatement,
                          [this] { HoldAdjusterLock(); });
-    check.LoadCatalog();
+    check.UseCatalog(std::move(catalog.check));
     check.CheckAll(tables);
     guard.Commit();
 }

@@ -125,8 +125,9 @@ TEST(CheckCourse, KeyThatIsNoExactIntegerStopsTheRunAtItsTable)
     }
 }
 
-// More tables than one read covers: every table is checked, in list order,
-// the lagging ones listed and set whichever read they fell in.
+// More tables than one read covers (the server takes 127 in one statement):
+// every table is checked, in list order, the lagging ones listed and set
+// whichever read they fell in.
 TEST(CheckCourse, ManyTablesAcrossSeveralReads)
 {
     constexpr int kTables = 130;
@@ -147,12 +148,21 @@ TEST(CheckCourse, ManyTablesAcrossSeveralReads)
     db.Execute(WithListed(ddl));
 
     ScanBench scan(db);
-    std::size_t statements = 0;
-    scan.onStatement = [&](const std::string&) { ++statements; };
+    std::vector<std::string> sent;
+    scan.onStatement = [&](const std::string& sql) { sent.push_back(sql); };
     scan.Run(false);
     EXPECT_EQ(scan.frontEnd.rows, expected);
-    // The catalog, the key types, and a few reads for all the tables.
-    EXPECT_LE(statements, 2u + 3u);
+    // The catalog, then two reads of even size for the 7 fixed and 130
+    // listed tables.
+    const auto tablesRead = [](const std::string& sql) {
+        std::size_t count = 0;
+        for (std::size_t at = sql.find("SELECT MAX("); at != std::string::npos; at = sql.find("SELECT MAX(", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(tablesRead(sent[1]), 69u);
+    EXPECT_EQ(tablesRead(sent[2]), 68u);
 
     scan.Run(true);
     EXPECT_EQ(scan.frontEnd.rows, expected);

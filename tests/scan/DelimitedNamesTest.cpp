@@ -111,17 +111,17 @@ TEST(DelimitedNames, TheRightTablesAreListedAndTheRightGeneratorsAdjusted)
         EXPECT_EQ(Generator(*db, "\"CustGen\""), 4) << "the exact name is not the one the application reaches";
         EXPECT_EQ(db->QueryInt("SELECT MAX(CUSTNO) FROM CUSTOMER"), 900);
 
-        // The catalog query, the key types and generators, then all ten
-        // tables in one read: the key types were found under the catalog's
-        // own names, so no table had to be read on its own.
-        ASSERT_GE(scan.sent.size(), 3u);
-        const std::string& read = scan.sent[2];
+        // The catalog statement, then all ten tables in one read: the key
+        // types were found under the catalog's own names, so no table had
+        // to be read on its own.
+        ASSERT_GE(scan.sent.size(), 2u);
+        const std::string& read = scan.sent[1];
         EXPECT_THAT(read, ::testing::HasSubstr(R"((SELECT MAX("CustNo") FROM "Customer" WHERE "CustNo" > )"
                                                R"(GEN_ID("CUSTGEN", 0)), GEN_ID("CUSTGEN", 0))"));
         EXPECT_THAT(read, ::testing::HasSubstr(R"(MAX("CURRENT_TRANSACTION") FROM "TXLOG")"));
         EXPECT_THAT(read, ::testing::HasSubstr(R"(FROM "ORDER" WHERE)"));
         EXPECT_THAT(read, ::testing::HasSubstr(R"(GEN_ID("ORDER_GEN", 0))"));
-        EXPECT_EQ(scan.sent.size(), 3u + (step.adjust ? 3u : 0u)) << "one read, one advance per lagging table";
+        EXPECT_EQ(scan.sent.size(), 2u + (step.adjust ? 3u : 0u)) << "one read, one advance per lagging table";
     }
 }
 

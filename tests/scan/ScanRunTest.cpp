@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Transaction.h"
+#include "scan/ScanCatalog.h"
 #include "scan/Scanner.h"
 #include "support/ScanBench.h"
 #include "support/TempDatabase.h"
@@ -24,23 +25,14 @@ std::string ReadAlone(const std::string& table, const std::string& key, const st
            g + ", 0)\nFROM RDB$DATABASE";
 }
 
-const std::string kCatalogQuery = "select\n"
-                                  "I1.rdb$relation_name TABLENAME,\n"
-                                  "S1.rdb$field_name FIELDNAME,\n"
-                                  "st.GENERATORNAME\n"
-                                  "from rdb$indices I1\n"
-                                  "join SYNCTABLEID st on cast(I1.rdb$relation_name as varchar(93) "
-                                  "character set none)=st.tablename\n"
-                                  "left join rdb$relation_constraints C on I1.rdb$index_name=C.rdb$index_name\n"
-                                  "left join rdb$index_segments S1 on I1.rdb$index_name=S1.rdb$index_name\n"
-                                  "where\n"
-                                  "st.ENABLED='Y' and\n"
-                                  "st.GENERATORNAME<>''and\n"
-                                  "st.GENERATORNAME IS NOT NULL and\n"
-                                  "C.rdb$constraint_type='PRIMARY KEY'\n"
-                                  "order by\n"
-                                  "1,\n"
-                                  "2";
+// The catalog statement of a run whose front end wants no skipped rows.
+std::string CatalogStatement()
+{
+    std::string text;
+    for (const std::string& line : ScanCatalogQuery({}))
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
 
 int GeneratorValue(const TempDatabase& db, const std::string& generator)
 {
@@ -125,8 +117,11 @@ TEST(ScanRun, ListsFixedAndSyncTablesAndSetsWhenAsked)
         EXPECT_EQ(bench.frontEnd.adjustReads, 11u);
         EXPECT_FALSE(bench.connection.Connected());
         ASSERT_FALSE(bench.sent.empty());
-        EXPECT_EQ(bench.sent.front(), kCatalogQuery);
+        EXPECT_EQ(bench.sent.front(), CatalogStatement());
         EXPECT_TRUE(bench.SentContaining("GEN_ID(\"CUST_GEN\", 0)"));
+        if (!step.adjust) {
+            EXPECT_EQ(bench.sent.size(), 2u) << "the catalog, then one read for all the tables";
+        }
     }
 }
 
@@ -237,7 +232,7 @@ TEST(ScanRun, ChecksNoTableWhenTheCatalogQueryFails)
 
     ScanBench bench(db);
     EXPECT_THROW(bench.Run(), InterBaseError);
-    EXPECT_EQ(bench.sent, std::vector<std::string>{kCatalogQuery});
+    EXPECT_EQ(bench.sent, std::vector<std::string>{CatalogStatement()});
     EXPECT_TRUE(bench.frontEnd.rows.empty());
     EXPECT_FALSE(bench.connection.Connected());
 }
