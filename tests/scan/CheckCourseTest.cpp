@@ -27,30 +27,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// Steps the generator by `by` and gives its exact new value: in dialect 3,
-// where it is not cut to 32 bits.
-std::int64_t Generator(const TempDatabase& db, const std::string& name, std::int64_t by = 0)
-{
-    Connection connection;
-    db.Open(connection);
-    Transaction transaction(connection);
-    transaction.StartTransaction();
-    Query query(connection, transaction);
-    query.Dialect = 3;
-    query.SQL = {"SELECT GEN_ID(" + name + ", " + std::to_string(by) + ") FROM RDB$DATABASE"};
-    const std::int64_t value = query.SelectInt64().value_or(0);
-    transaction.Commit();
-    return value;
-}
-
-// A product database with the listed tables `ddl` creates and lists.
-std::vector<std::string> WithListed(std::vector<std::string> ddl)
-{
-    std::vector<std::string> sql = KeldaSchema();
-    sql.insert(sql.end(), ddl.begin(), ddl.end());
-    return sql;
-}
-
 // Past 2^31 a dialect-1 read of GEN_ID wraps to a negative number: such a
 // generator must neither be listed against its table nor be moved back.
 TEST(CheckCourse, GeneratorPast32BitsIsReadExactly)
@@ -59,13 +35,13 @@ TEST(CheckCourse, GeneratorPast32BitsIsReadExactly)
     db.Execute(WithListed({"CREATE TABLE BIGGEN (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR BIGGEN_GEN",
                            "INSERT INTO BIGGEN VALUES (2147483647)", "SET GENERATOR BIGGEN_GEN TO 2147483647",
                            "INSERT INTO SYNCTABLEID VALUES ('BIGGEN', 'BIGGEN_GEN', 'Y')"}));
-    ASSERT_EQ(Generator(db, "BIGGEN_GEN", 13), 2147483660);
+    ASSERT_EQ(ExactGenerator(db, "BIGGEN_GEN", 13), 2147483660);
     ScanBench scan(db);
     for (const bool adjust : {false, true}) {
         SCOPED_TRACE(adjust ? "adjusting" : "listing");
         scan.Run(adjust);
         EXPECT_TRUE(scan.frontEnd.rows.empty());
-        EXPECT_EQ(Generator(db, "BIGGEN_GEN"), 2147483660);
+        EXPECT_EQ(ExactGenerator(db, "BIGGEN_GEN"), 2147483660);
     }
 }
 
@@ -79,7 +55,7 @@ TEST(CheckCourse, ValuesPast32BitsAreShownAndSetExactly)
     ScanBench scan(db);
     scan.Run(true);
     EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"WIDE", "WIDE_GEN", "5000000000", "4000000000"}}));
-    EXPECT_EQ(Generator(db, "WIDE_GEN"), 5000000000);
+    EXPECT_EQ(ExactGenerator(db, "WIDE_GEN"), 5000000000);
 }
 
 // A key that is not an exact integer stops the run at its table, named with
@@ -117,8 +93,8 @@ TEST(CheckCourse, KeyThatIsNoExactIntegerStopsTheRunAtItsTable)
         scan.onStatement = [&](const std::string& sql) { sent.push_back(sql); };
         EXPECT_THAT([&] { scan.Run(true); }, ::testing::ThrowsMessage<Exception>(c.message));
         EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"A_LAG", "A_GEN", "7", "0"}}));
-        EXPECT_EQ(Generator(db, "A_GEN"), 7);
-        EXPECT_EQ(Generator(db, "Z_GEN"), 0);
+        EXPECT_EQ(ExactGenerator(db, "A_GEN"), 7);
+        EXPECT_EQ(ExactGenerator(db, "Z_GEN"), 0);
         for (const std::string& sql : sent)
             EXPECT_THAT(sql, ::testing::Not(HasSubstr("ODD_GEN")));
         EXPECT_FALSE(scan.connection.Connected());
@@ -166,9 +142,9 @@ TEST(CheckCourse, ManyTablesAcrossSeveralReads)
 
     scan.Run(true);
     EXPECT_EQ(scan.frontEnd.rows, expected);
-    EXPECT_EQ(Generator(db, "T000_GEN"), 100);
-    EXPECT_EQ(Generator(db, "T128_GEN"), 228);
-    EXPECT_EQ(Generator(db, "T129_GEN"), 229);
+    EXPECT_EQ(ExactGenerator(db, "T000_GEN"), 100);
+    EXPECT_EQ(ExactGenerator(db, "T128_GEN"), 228);
+    EXPECT_EQ(ExactGenerator(db, "T129_GEN"), 229);
     scan.Run(false);
     EXPECT_TRUE(scan.frontEnd.rows.empty());
 }
@@ -208,7 +184,7 @@ TEST(CheckCourse, AdvanceTakesItsStepWhenItRuns)
         };
         scan.Run(true);
         EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"BUSY", "BUSY_GEN", "50", "10"}}));
-        EXPECT_EQ(Generator(db, "BUSY_GEN"), c.after);
+        EXPECT_EQ(ExactGenerator(db, "BUSY_GEN"), c.after);
     }
 }
 
@@ -263,7 +239,7 @@ TEST(CheckCourse, AFailedAdvanceIsUnconfirmedOnlyWhenItsAnswerWasLost)
         EXPECT_THROW(scanner.Run(), InterBaseError);
         EXPECT_EQ(frontEnd.rows, (std::vector<Row>{{"BUSY", "BUSY_GEN", "50", "10"}}));
         EXPECT_EQ(frontEnd.busy, c.told);
-        EXPECT_EQ(Generator(db, "BUSY_GEN"), c.after);
+        EXPECT_EQ(ExactGenerator(db, "BUSY_GEN"), c.after);
     }
 }
 
@@ -299,15 +275,15 @@ TEST(CheckCourse, RightsThroughTheProductRole)
     ScanBench scan(db, user.Login());
     scan.Run(true);
     EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"A_LAG", "A_GEN", "7", "0"}, {"B_LAG", "B_GEN", "9", "0"}}));
-    EXPECT_EQ(Generator(db, "A_GEN"), 7);
-    EXPECT_EQ(Generator(db, "B_GEN"), 9);
+    EXPECT_EQ(ExactGenerator(db, "A_GEN"), 7);
+    EXPECT_EQ(ExactGenerator(db, "B_GEN"), 9);
 
     db.Execute({"INSERT INTO A_LAG VALUES (17)", "INSERT INTO B_LAG VALUES (19)",
                 "REVOKE USAGE ON GENERATOR B_GEN FROM ROLE KELDA_USER"});
     EXPECT_THAT([&] { scan.Run(true); }, ::testing::ThrowsMessage<InterBaseError>(HasSubstr("B_GEN")));
     EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"A_LAG", "A_GEN", "17", "7"}}));
-    EXPECT_EQ(Generator(db, "A_GEN"), 17);
-    EXPECT_EQ(Generator(db, "B_GEN"), 9);
+    EXPECT_EQ(ExactGenerator(db, "A_GEN"), 17);
+    EXPECT_EQ(ExactGenerator(db, "B_GEN"), 9);
 }
 
 } // namespace

@@ -30,29 +30,6 @@ using ::testing::HasSubstr;
 
 constexpr std::int64_t kTwoTo53 = 9007199254740992;
 
-// Steps the generator (its name as SQL writes it) by `by` and gives its new
-// value, in dialect 3, where it is not cut to 32 bits.
-std::int64_t Generator(const TempDatabase& db, const std::string& name, std::int64_t by = 0)
-{
-    Connection connection;
-    db.Open(connection);
-    Transaction transaction(connection);
-    transaction.StartTransaction();
-    Query query(connection, transaction);
-    query.Dialect = 3;
-    query.SQL = {"SELECT GEN_ID(" + name + ", " + std::to_string(by) + ") FROM RDB$DATABASE"};
-    const std::int64_t value = query.SelectInt64().value_or(0);
-    transaction.Commit();
-    return value;
-}
-
-std::vector<std::string> WithListed(std::vector<std::string> ddl)
-{
-    std::vector<std::string> sql = KeldaSchema();
-    sql.insert(sql.end(), ddl.begin(), ddl.end());
-    return sql;
-}
-
 // A table, its generator at `generator` and its product table row; keys
 // as dialect 1 writes them.
 std::vector<std::string> Listed(const std::string& table, const std::string& keyType,
@@ -87,7 +64,7 @@ TEST(LegacyDatabase, KeysStoredAsDoublesAreCheckedAsWholeNumbers)
     EXPECT_EQ(db.QueryInt("SELECT F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS RF JOIN RDB$FIELDS F ON "
                           "F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE WHERE RF.RDB$RELATION_NAME = 'BIGNUM'"),
               27);
-    Generator(db, "EDGE_GEN", kTwoTo53 - 10);
+    ExactGenerator(db, "EDGE_GEN", kTwoTo53 - 10);
 
     const std::vector<Row> lagging = {{"BIGNUM", "BIGNUM_GEN", "123456789012", "100"},
                                       {"EDGE", "EDGE_GEN", "9007199254740992", "9007199254740982"},
@@ -99,14 +76,14 @@ TEST(LegacyDatabase, KeysStoredAsDoublesAreCheckedAsWholeNumbers)
     EXPECT_TRUE(std::any_of(scan.sent.begin(), scan.sent.end(), [](const std::string& sql) {
         return sql.find("FROM \"BIGNUM\"") != sql.npos && sql.find("FROM \"INTKEY\"") != sql.npos;
     }));
-    EXPECT_EQ(Generator(db, "BIGNUM_GEN"), 100);
+    EXPECT_EQ(ExactGenerator(db, "BIGNUM_GEN"), 100);
 
     scan.Run(true);
     EXPECT_EQ(scan.frontEnd.rows, lagging);
-    EXPECT_EQ(Generator(db, "BIGNUM_GEN"), 123456789012);
-    EXPECT_EQ(Generator(db, "EDGE_GEN"), kTwoTo53);
-    EXPECT_EQ(Generator(db, "INTKEY_GEN"), 9);
-    EXPECT_EQ(Generator(db, "CALM_GEN"), 60);
+    EXPECT_EQ(ExactGenerator(db, "BIGNUM_GEN"), 123456789012);
+    EXPECT_EQ(ExactGenerator(db, "EDGE_GEN"), kTwoTo53);
+    EXPECT_EQ(ExactGenerator(db, "INTKEY_GEN"), 9);
+    EXPECT_EQ(ExactGenerator(db, "CALM_GEN"), 60);
 
     scan.Run(false);
     EXPECT_TRUE(scan.frontEnd.rows.empty());
@@ -157,9 +134,9 @@ TEST(LegacyDatabase, ADoubleKeyThatIsNoWholeNumberStopsTheRunAtItsTable)
         ScanBench scan(db);
         EXPECT_THAT([&] { scan.Run(true); }, ::testing::ThrowsMessage<Exception>(c.message));
         EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"A_LAG", "A_LAG_GEN", "7", "0"}}));
-        EXPECT_EQ(Generator(db, "A_LAG_GEN"), 7);
-        EXPECT_EQ(Generator(db, "ODD_GEN"), c.generator);
-        EXPECT_EQ(Generator(db, "Z_LAG_GEN"), 0);
+        EXPECT_EQ(ExactGenerator(db, "A_LAG_GEN"), 7);
+        EXPECT_EQ(ExactGenerator(db, "ODD_GEN"), c.generator);
+        EXPECT_EQ(ExactGenerator(db, "Z_LAG_GEN"), 0);
         EXPECT_FALSE(scan.connection.Connected());
     }
 }
@@ -221,8 +198,8 @@ TEST(LegacyDatabase, BytesThatAreNoUtf8StopOnlyAtTheirTable)
                 ::testing::ThrowsMessage<Exception>(
                     "Cannot check table \"MMM\": its generator name \"GEN\\xC4\" is not a plain identifier."));
     EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"AAA", "AAA_GEN", "3", "0"}}));
-    EXPECT_EQ(Generator(db, "AAA_GEN"), 3);
-    EXPECT_EQ(Generator(db, "ZZZ_GEN"), 0);
+    EXPECT_EQ(ExactGenerator(db, "AAA_GEN"), 3);
+    EXPECT_EQ(ExactGenerator(db, "ZZZ_GEN"), 0);
 }
 
 } // namespace

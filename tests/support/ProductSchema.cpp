@@ -1,5 +1,8 @@
 #include "support/ProductSchema.h"
 
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
 #include "scan/FixedTables.h"
 
 namespace brenka::test {
@@ -35,6 +38,27 @@ std::vector<std::string> RightsForEveryone(const std::vector<std::string>& table
 void CreateProductSchema(const TempDatabase& database)
 {
     database.Execute(KeldaSchema());
+}
+
+std::vector<std::string> WithListed(std::vector<std::string> ddl)
+{
+    std::vector<std::string> sql = KeldaSchema();
+    sql.insert(sql.end(), ddl.begin(), ddl.end());
+    return sql;
+}
+
+std::int64_t ExactGenerator(const TempDatabase& db, const std::string& name, std::int64_t by)
+{
+    Connection connection;
+    db.Open(connection);
+    Transaction transaction(connection);
+    transaction.StartTransaction();
+    Query query(connection, transaction);
+    query.Dialect = 3;
+    query.SQL = {"SELECT GEN_ID(" + name + ", " + std::to_string(by) + ") FROM RDB$DATABASE"};
+    const std::int64_t value = query.SelectInt64().value_or(0);
+    transaction.Commit();
+    return value;
 }
 
 } // namespace brenka::test

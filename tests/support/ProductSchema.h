@@ -3,6 +3,7 @@
 
 #include "support/TempDatabase.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,14 @@ std::vector<std::string> KeldaSchema(const std::string& withoutTable = "", const
 // its own needs for a scan that also adjusts.
 std::vector<std::string> RightsForEveryone(const std::vector<std::string>& tables,
                                            const std::vector<std::string>& generators);
+
+// KeldaSchema() followed by `ddl`: a product database with the tables that
+// `ddl` creates and lists in SYNCTABLEID.
+std::vector<std::string> WithListed(std::vector<std::string> ddl);
+
+// Steps the generator (named as SQL writes it) by `by` and gives its exact
+// new value, read in dialect 3, where it is not cut to 32 bits.
+std::int64_t ExactGenerator(const TempDatabase& db, const std::string& name, std::int64_t by = 0);
 
 // Runs KeldaSchema() on the database.
 void CreateProductSchema(const TempDatabase& database);
