@@ -175,9 +175,9 @@ TEST(LegacyDatabase, AGeneratorIsMatchedInCapitalsFirst)
     ScanBench scan(*db);
     scan.Run(true);
     EXPECT_EQ(scan.frontEnd.rows, lagging);
-    EXPECT_EQ(Generator(*db, "CUST_GEN"), 10);
-    EXPECT_EQ(Generator(*db, "\"cust_gen\""), 2) << "the exact name is not touched beside the capitalised one";
-    EXPECT_EQ(Generator(*db, "\"only_gen\""), 4);
+    EXPECT_EQ(ExactGenerator(*db, "CUST_GEN"), 10);
+    EXPECT_EQ(ExactGenerator(*db, "\"cust_gen\""), 2) << "the exact name is not touched beside the capitalised one";
+    EXPECT_EQ(ExactGenerator(*db, "\"only_gen\""), 4);
 }
 
 // Product table rows with a Latin-1 byte in a charset-NONE column, written
