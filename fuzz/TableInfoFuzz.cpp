@@ -201,7 +201,7 @@ void CheckRefusal(const brenka::TBrenkaTableInfo& table)
     scanner.OnStatement = [&](const std::string&) { ++statements; };
     try {
         scanner.CheckTable(table, true);
-        FUZZ_CHECK(!"a check on a closed connection returned normally");
+        ::brenka::fuzz::Fail("a check on a closed connection returned normally", __FILE__, __LINE__);
     } catch (const brenka::Exception& e) {
         const std::string message = e.what();
         if (offending) {
