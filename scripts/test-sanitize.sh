@@ -12,13 +12,15 @@ build=${BRENKA_ASAN_BUILD:-$BRENKA_ROOT/build-asan}
 # The sanitizers' settings are built into every program, so that they hold
 # in the programs the tests start with an environment of their own. Leaks
 # that the client library leaves behind at exit (its SRP numbers, its
-# character-set converters) are its own; every other leak is reported.
+# character-set converters) are its own, and so is what the D-Bus library
+# keeps of the session bus that Qt's window system plugin reaches under a
+# real X display; every other leak is reported.
 mkdir -p "$build"
 cat > "$build/sanitizer-defaults.c.new" <<'C'
 const char* __asan_default_options(void) { return "detect_leaks=1:detect_stack_use_after_return=1"; }
 const char* __ubsan_default_options(void) { return "halt_on_error=1:print_stacktrace=1"; }
 const char* __lsan_default_options(void) { return "print_suppressions=0"; }
-const char* __lsan_default_suppressions(void) { return "leak:mp_init\nleak:__gconv_open\nleak:__gconv_lookup_cache\n"; }
+const char* __lsan_default_suppressions(void) { return "leak:mp_init\nleak:__gconv_open\nleak:__gconv_lookup_cache\nleak:libdbus-1.so\n"; }
 C
 # The object's name carries its content's hash: a change of settings
 # changes the link flags, and so relinks every program.
