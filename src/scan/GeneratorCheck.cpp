@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 
 #include "db/Errors.h"
 #include "db/LostAnswer.h"
@@ -254,7 +255,9 @@ void GeneratorCheck::Advance(const TBrenkaTableInfo& table, const StatementNames
             beforeAdvance_();
         std::int64_t after = 0;
         try {
-            after = Select(AdvanceStatement(names, highest), 1).front().value_or(0);
+            constexpr NumberKind kAnswer[] = {NumberKind::Int64};
+            const std::optional<Number> answer = SelectNumbers(AdvanceStatement(names, highest), kAnswer).front();
+            after = answer ? std::get<std::int64_t>(*answer) : 0;
         } catch (const std::exception& error) {
             // Sent, and then the connection broke: the generator may stand
             // where it was or at the highest key. It is never shown as
@@ -278,16 +281,6 @@ void GeneratorCheck::Advance(const TBrenkaTableInfo& table, const StatementNames
         throw;
     }
     events_.AdvanceDone(row);
-}
-
-std::vector<std::optional<std::int64_t>> GeneratorCheck::Select(const std::string& sql, unsigned columns)
-{
-    Query query(connection_, transaction_);
-    query.Dialect = kFullWidthDialect;
-    query.SQL = {sql};
-    if (onStatement_)
-        onStatement_(sql);
-    return query.SelectInt64Row(columns);
 }
 
 std::vector<std::optional<Number>> GeneratorCheck::SelectNumbers(const std::string& sql,

@@ -89,7 +89,6 @@ private:
     // Advances the lagging row's generator and tells its end.
     void Advance(const TBrenkaTableInfo& table, const StatementNames& names, TableRow& row);
 
-    std::vector<std::optional<std::int64_t>> Select(const std::string& sql, unsigned columns);
     std::vector<std::optional<Number>> SelectNumbers(const std::string& sql, std::span<const NumberKind> kinds);
 
     ScanEvents& events_;
