@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/CliOptions.h"
-#include "cli/OpenMetricsPrinter.h"
+#include "cli/input/CliOptions.h"
+#include "cli/output/OpenMetricsPrinter.h"
 #include "CliTestSupport.h"
 #include "support/FileText.h"
 #include "support/TempFolder.h"

@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/CliOptions.h"
-#include "cli/Headroom.h"
+#include "cli/input/CliOptions.h"
+#include "cli/run/Headroom.h"
 #include "scan/ErrorText.h"
-#include "cli/RowPrinter.h"
-#include "cli/SqlScript.h"
+#include "cli/output/RowPrinter.h"
+#include "cli/output/SqlScript.h"
 #include "support/FileText.h"
 
 namespace brenka::cli {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/Interruption.h"
-#include "cli/OutputOrder.h"
-#include "cli/SameDatabases.h"
+#include "cli/run/Interruption.h"
+#include "cli/run/OutputOrder.h"
+#include "cli/run/SameDatabases.h"
 
 namespace brenka::cli {
 namespace {

@@ -13,9 +13,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cli/LocalPath.h"
-#include "cli/LocaleText.h"
-#include "cli/OutputFile.h"
+#include "cli/input/LocalPath.h"
+#include "cli/input/LocaleText.h"
+#include "cli/output/OutputFile.h"
 #include "misc/SecretText.h"
 #include "support/FileText.h"
 #include "support/TempFolder.h"

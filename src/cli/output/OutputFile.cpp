@@ -1,4 +1,4 @@
-#include "cli/OutputFile.h"
+#include "cli/output/OutputFile.h"
 
 #include <cerrno>
 #include <cstring>

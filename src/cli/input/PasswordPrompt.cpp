@@ -1,4 +1,4 @@
-#include "cli/PasswordPrompt.h"
+#include "cli/input/PasswordPrompt.h"
 
 #include <cerrno>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "cli/RunAll.h"
+#include "cli/run/RunAll.h"
 
 #include <algorithm>
 #include <chrono>
@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
-#include "cli/Interruption.h"
-#include "cli/SameDatabases.h"
+#include "cli/run/Interruption.h"
+#include "cli/run/SameDatabases.h"
 
 namespace brenka::cli {
 

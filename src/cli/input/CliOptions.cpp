@@ -1,4 +1,4 @@
-#include "cli/CliOptions.h"
+#include "cli/input/CliOptions.h"
 
 #include <cerrno>
 #include <cstdlib>

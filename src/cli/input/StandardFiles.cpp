@@ -1,4 +1,4 @@
-#include "cli/StandardFiles.h"
+#include "cli/input/StandardFiles.h"
 
 #include <cerrno>
 #include <cstring>

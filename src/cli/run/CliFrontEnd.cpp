@@ -1,10 +1,10 @@
-#include "cli/CliFrontEnd.h"
+#include "cli/run/CliFrontEnd.h"
 
 #include <utility>
 
-#include "cli/Headroom.h"
-#include "cli/Interruption.h"
-#include "cli/SameDatabases.h"
+#include "cli/run/Headroom.h"
+#include "cli/run/Interruption.h"
+#include "cli/run/SameDatabases.h"
 #include "scan/NameText.h"
 #include "scan/Watchdog.h"
 

@@ -1,4 +1,4 @@
-#include "cli/Interruption.h"
+#include "cli/run/Interruption.h"
 
 #include <cerrno>
 #include <csignal>

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/RowPrinter.h"
+#include "cli/output/RowPrinter.h"
 
 namespace brenka::cli {
 

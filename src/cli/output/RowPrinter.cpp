@@ -1,9 +1,9 @@
-#include "cli/RowPrinter.h"
+#include "cli/output/RowPrinter.h"
 
 #include <ostream>
 
-#include "cli/OpenMetricsPrinter.h"
-#include "cli/SqlScript.h"
+#include "cli/output/OpenMetricsPrinter.h"
+#include "cli/output/SqlScript.h"
 #include "misc/Utf8Text.h"
 #include "scan/NameText.h"
 

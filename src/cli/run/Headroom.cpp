@@ -1,4 +1,4 @@
-#include "cli/Headroom.h"
+#include "cli/run/Headroom.h"
 
 #include <algorithm>
 #include <cmath>

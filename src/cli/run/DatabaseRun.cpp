@@ -1,11 +1,11 @@
-#include "cli/DatabaseRun.h"
+#include "cli/run/DatabaseRun.h"
 
 #include <chrono>
 #include <exception>
 
-#include "cli/Interruption.h"
-#include "cli/OutputFile.h"
-#include "cli/SameDatabases.h"
+#include "cli/run/Interruption.h"
+#include "cli/output/OutputFile.h"
+#include "cli/run/SameDatabases.h"
 #include "db/Connection.h"
 #include "db/Transaction.h"
 #include "scan/AdjusterLock.h"

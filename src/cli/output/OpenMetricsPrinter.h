@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/RowPrinter.h"
+#include "cli/output/RowPrinter.h"
 
 namespace brenka::cli {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <string>
 
-#include "cli/CliFrontEnd.h"
-#include "cli/OutputOrder.h"
+#include "cli/run/CliFrontEnd.h"
+#include "cli/run/OutputOrder.h"
 
 namespace brenka::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/OpenMetricsPrinter.h"
+#include "cli/output/OpenMetricsPrinter.h"
 
 #include <charconv>
 #include <cstdint>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/OutputOrder.h"
-#include "cli/RowPrinter.h"
+#include "cli/run/OutputOrder.h"
+#include "cli/output/RowPrinter.h"
 #include "misc/SecretText.h"
 #include "scan/ScanEvents.h"
 #include "scan/ScanRequest.h"

@@ -1,4 +1,4 @@
-#include "cli/LocaleText.h"
+#include "cli/input/LocaleText.h"
 
 #include <cerrno>
 #include <clocale>

@@ -1,9 +1,9 @@
-#include "cli/OutputOrder.h"
+#include "cli/run/OutputOrder.h"
 
 #include <ostream>
 
-#include "cli/Interruption.h"
-#include "cli/OutputFile.h"
+#include "cli/run/Interruption.h"
+#include "cli/output/OutputFile.h"
 #include "scan/NameText.h"
 
 namespace brenka::cli {

@@ -1,4 +1,4 @@
-#include "cli/ReplacedFile.h"
+#include "cli/output/ReplacedFile.h"
 
 #include <cerrno>
 #include <cstring>

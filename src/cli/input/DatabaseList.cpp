@@ -1,11 +1,11 @@
-#include "cli/DatabaseList.h"
+#include "cli/input/DatabaseList.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 
-#include "cli/CliOptions.h"
+#include "cli/input/CliOptions.h"
 #include "scan/NameText.h"
 
 namespace brenka::cli {

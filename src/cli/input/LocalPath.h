@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/LocaleText.h"
+#include "cli/input/LocaleText.h"
 
 namespace brenka::cli {
 

@@ -1,4 +1,4 @@
-#include "cli/SqlScript.h"
+#include "cli/output/SqlScript.h"
 
 #include <ostream>
 

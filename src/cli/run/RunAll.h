@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/DatabaseRun.h"
+#include "cli/run/DatabaseRun.h"
 
 namespace brenka::cli {
 

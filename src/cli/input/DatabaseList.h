@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/LocaleText.h"
+#include "cli/input/LocaleText.h"
 
 namespace brenka::cli {
 

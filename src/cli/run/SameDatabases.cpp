@@ -1,8 +1,8 @@
-#include "cli/SameDatabases.h"
+#include "cli/run/SameDatabases.h"
 
 #include <algorithm>
 
-#include "cli/Interruption.h"
+#include "cli/run/Interruption.h"
 
 namespace brenka::cli {
 

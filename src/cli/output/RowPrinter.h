@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/CliOptions.h"
+#include "cli/input/CliOptions.h"
 
 namespace brenka::cli {
 

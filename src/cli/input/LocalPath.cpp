@@ -1,4 +1,4 @@
-#include "cli/LocalPath.h"
+#include "cli/input/LocalPath.h"
 
 #include <filesystem>
 #include <system_error>

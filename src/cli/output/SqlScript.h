@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/RowPrinter.h"
+#include "cli/output/RowPrinter.h"
 
 namespace brenka::cli {
 
