@@ -156,6 +156,7 @@ int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output, 
     // The metrics cover every table checked.
     settings.all = options.all || options.format == OutputFormat::OpenMetrics;
     settings.headroomPercent = options.headroomPercent;
+    settings.discover = options.discover;
     const SecretText password = Password(settings.userName, text);
     settings.password = &password;
 
@@ -170,6 +171,7 @@ int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output, 
     PrinterSettings printing;
     printing.format = options.format;
     printing.all = options.all;
+    printing.discover = options.discover;
     printing.databases = options.databases;
     printing.programVersion = BRENKA_VERSION;
     printing.startTime = StartTime();

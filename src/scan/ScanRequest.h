@@ -30,6 +30,9 @@ struct ScanRequest {
     // and the product table rows that lead to no check (TableSkipped).
     bool identifyDatabase = false;
     bool reportSkipped = false;
+    // Whether the pairs the catalog itself shows (identity columns, keys fed
+    // by triggers) are checked too, and every row tells its source.
+    bool discover = false;
 
     bool Adjust() const { return adjust && adjust(); }
 };

@@ -40,6 +40,11 @@ struct ReportRow {
     struct {
         std::string table, keyColumn, generator;
     } stored;
+    // Where the pair came from ("fixed", "SYNCTABLEID", "identity", a
+    // trigger's name), only when the pairs are discovered.
+    std::optional<std::string> source;
+    // The names come from the catalog itself, not from the product table.
+    bool discovered = false;
 };
 
 // The status of a row whose generator's advance was sent and whose answer
@@ -63,6 +68,9 @@ struct PrinterSettings {
     OutputFormat format = OutputFormat::Table;
     // Rows carry their status (table, tsv).
     bool all = false;
+    // Rows carry their source: a last column (table, tsv), a field (json), a
+    // label (openmetrics), the comment (sql).
+    bool discover = false;
     // The locations as given; with more than one, table and tsv rows name
     // their database.
     std::vector<std::string> databases;

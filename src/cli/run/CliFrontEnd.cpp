@@ -39,6 +39,9 @@ ReportRow HeadOf(const TableRow& row)
     report.stored = {row.storedTableName, row.storedFieldName, row.storedGeneratorName};
     report.keyTypeMax = row.keyTypeMax;
     report.status = StatusName(row.status);
+    if (!row.source.empty())
+        report.source = row.source;
+    report.discovered = row.discovered;
     return report;
 }
 
@@ -59,6 +62,7 @@ ScanRequest CliFrontEnd::Request(std::string location) const
     request.adjust = [adjust = settings_.adjust] { return adjust; };
     request.identifyDatabase = shared_.sameDatabases != nullptr;
     request.reportSkipped = settings_.all;
+    request.discover = settings_.discover;
     return request;
 }
 
@@ -144,8 +148,18 @@ void CliFrontEnd::TableSkipped(const SkippedTable& skipped)
     row.generator = skipped.generatorName;
     row.status = "skipped";
     row.reason = skipped.reason;
+    if (settings_.discover)
+        row.source = skipped.source.empty() ? "SYNCTABLEID" : skipped.source;
     output_.RowHead(index_, row);
     output_.RowTail(index_, row);
+}
+
+void CliFrontEnd::PairsDisagree(const SourcesDisagree& d)
+{
+    output_.Note(index_, "Warning: " + ShownName(shownLocation_) + ": table " + ShownName(d.tableName) + ", key " +
+                             ShownName(d.fieldName) + ": " + ShownName(d.source) + " names generator " +
+                             ShownName(d.generatorName) + ", " + ShownName(d.otherSource) + " generator " +
+                             ShownName(d.otherGeneratorName) + "; both are checked.");
 }
 
 void CliFrontEnd::Progress(std::size_t checked, std::size_t total)

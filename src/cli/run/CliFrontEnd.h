@@ -30,6 +30,8 @@ struct CliSettings {
     bool adjust = false;
     // Every table checked and every product table row skipped is listed.
     bool all = false;
+    // The catalog's own pairs are checked too; rows carry their source.
+    bool discover = false;
     double headroomPercent = 90;
 };
 
@@ -64,6 +66,7 @@ public:
     // Within the bound, until interrupted.
     bool KeepWaitingForDatabase() override;
     void TableSkipped(const SkippedTable& skipped) override;
+    void PairsDisagree(const SourcesDisagree& disagreement) override;
     void TableDecided(const TableRow& row) override;
     void AdvanceSending(const TableRow& row) override;
     void AdvanceDone(const TableRow& row) override;

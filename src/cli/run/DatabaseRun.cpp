@@ -10,6 +10,7 @@
 #include "db/Transaction.h"
 #include "scan/AdjusterLock.h"
 #include "scan/ErrorText.h"
+#include "scan/ProductTable.h"
 #include "scan/NameText.h"
 #include "scan/Scanner.h"
 #include "scan/Watchdog.h"
@@ -84,6 +85,9 @@ DatabaseRunResult RunDatabase(const RunShared& shared, const std::string& locati
                 end.error = watchdog && watchdog->Fired()
                                 ? "Timed out after " + std::to_string(shared.timeout->count()) + " s."
                                 : ErrorText(error);
+                if (dynamic_cast<const MissingProductTable*>(&error))
+                    end.error->append(" brenka-cli --discover finds the generators that feed its keys from the "
+                                      "catalog.");
                 shownError = end.error;
             }
         }
