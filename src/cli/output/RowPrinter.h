@@ -36,15 +36,15 @@ struct ReportRow {
     // the type's largest value.
     std::optional<std::int64_t> room;
     std::optional<std::int64_t> keyTypeMax{};
+    // Where the pair came from ("fixed", "SYNCTABLEID", "identity", a
+    // trigger's name), only when the pairs are discovered.
+    std::optional<std::string> source{};
+    // The names come from the catalog itself, not from the product table.
+    bool discovered = false;
     // The three names as the database stores them, for a table checked.
     struct {
         std::string table, keyColumn, generator;
     } stored;
-    // Where the pair came from ("fixed", "SYNCTABLEID", "identity", a
-    // trigger's name), only when the pairs are discovered.
-    std::optional<std::string> source;
-    // The names come from the catalog itself, not from the product table.
-    bool discovered = false;
 };
 
 // The status of a row whose generator's advance was sent and whose answer
