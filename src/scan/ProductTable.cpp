@@ -1,6 +1,6 @@
 #include "scan/ProductTable.h"
 
-#include "db/Query.h"
+#include <string>
 
 namespace brenka {
 
@@ -11,15 +11,14 @@ constexpr const char* kUnknownTable = "42S02";
 
 } // namespace
 
-MissingProductTable::MissingProductTable() : Exception("The database has no table SYNCTABLEID.") {}
-
-bool LacksProductTable(const InterBaseError& error, Connection& connection, Transaction& transaction)
+MissingProductTable::MissingProductTable(const InterBaseError& error)
+    : InterBaseError("The database has no table SYNCTABLEID.", error.SQLCode(), error.IBErrorCode(), error.SQLState())
 {
-    if (error.SQLState() != kUnknownTable)
-        return false;
-    Query query(connection, transaction);
-    query.SQL = {"select count(*) from rdb$relations where rdb$relation_name = 'SYNCTABLEID'"};
-    return query.SelectInt64().value_or(0) == 0;
+}
+
+bool LacksProductTable(const InterBaseError& error)
+{
+    return error.SQLState() == kUnknownTable && std::string(error.what()).find("SYNCTABLEID") != std::string::npos;
 }
 
 } // namespace brenka

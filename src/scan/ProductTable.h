@@ -6,20 +6,18 @@
 
 namespace brenka {
 
-class Connection;
-class Transaction;
-
 // The database has no product table, and the scan was not asked to find
-// its pairs elsewhere. The message names only what is missing; a front end
-// may add how to scan such a database.
-class MissingProductTable : public Exception {
+// its pairs elsewhere: the server's error, with a message that names only
+// what is missing (a front end may add how to scan such a database). It
+// keeps the server's codes.
+class MissingProductTable : public InterBaseError {
 public:
-    MissingProductTable();
+    explicit MissingProductTable(const InterBaseError& error);
 };
 
-// Whether the error, raised by the catalog statement, comes from a database
-// without the product table: an unknown table, and the catalog holds no
-// SYNCTABLEID (asked in one more exchange, only after such an error).
-bool LacksProductTable(const InterBaseError& error, Connection& connection, Transaction& transaction);
+// Whether the error, raised by the scan's catalog statement, says the
+// database has no product table: an unknown table, where the only table the
+// statement names that is not the catalog's own is SYNCTABLEID.
+bool LacksProductTable(const InterBaseError& error);
 
 } // namespace brenka

@@ -89,10 +89,10 @@ ScanCatalog TScanner::ReadTableCatalog(TTableList& tables)
     try {
         catalog = ReadCatalog(parts);
     } catch (const InterBaseError& error) {
-        if (!LacksProductTable(error, connection_, transaction_))
+        if (!LacksProductTable(error))
             throw;
         if (!request_.discover)
-            throw MissingProductTable();
+            throw MissingProductTable(error);
         // Not a database of the product: only the catalog's own pairs.
         tables.clear();
         return ReadCatalog({.listedTables = false, .discover = true});
