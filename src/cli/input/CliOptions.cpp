@@ -162,10 +162,10 @@ void CheckDatabases(const CliOptions& options)
 
 std::string UsageText()
 {
-    return "Usage: brenka-cli [--adjust] [--all] [--discover] [--user NAME]\n"
+    return "Usage: brenka-cli [--adjust] [--all] [--user NAME]\n"
            "                  [--format table|tsv|json|sql|openmetrics] [--output FILE]\n"
            "                  [--jobs N] [--timeout SECONDS] [--headroom PERCENT]\n"
-           "                  [--databases-from FILE|-] DATABASE...\n"
+           "                  [--discover] [--databases-from FILE|-] DATABASE...\n"
            "       brenka-cli --help | --version\n"
            "\n"
            "Lists every generator that stands below the highest key of its table.\n"
