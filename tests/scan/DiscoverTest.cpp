@@ -84,11 +84,11 @@ std::vector<std::string> HardCases()
     std::vector<std::string> sql;
     for (const char* generator :
          {"G_A", "G_B", "G_SHARED", "G_ZERO", "G_LOG", "G_TWOKEY", "G_IFNULL", "G_COAL", "G_OLD", "G_NEW", "G_MULTI",
-          "G_UPDEL", "G_INSUPD", "G_VAR", "G_ARITH", "G_DESC", "\"Gén_Widget\""})
+          "G_UPDEL", "G_INSUPD", "G_VAR", "G_ARITH", "G_DESC", "G_LONG", "\"Gén_Widget\""})
         sql.push_back(std::string("create generator ") + generator);
     sql.push_back("create sequence S_NVF");
     for (const char* table : {"T_TWO_GENS", "T_SHARE1", "T_SHARE2", "T_ZERO", "T_AFTER", "T_IFNULL", "T_COAL", "T_NVF",
-                              "T_INACT", "T_MULTI", "T_UPDEL", "T_INSUPD", "T_VAR", "T_ARITH", "T_DESC"})
+                              "T_INACT", "T_MULTI", "T_UPDEL", "T_INSUPD", "T_VAR", "T_ARITH", "T_DESC", "T_LONG"})
         sql.push_back(std::string("create table ") + table + " (ID integer not null primary key, X integer)");
     sql.insert(
         sql.end(),
@@ -125,6 +125,10 @@ std::vector<std::string> HardCases()
             Trigger("DESC_BI", "T_DESC", "before insert", "NEW.ID = GEN_ID(G_DESC, -1);"),
             Trigger("\"Widget_BI\"", "\"Widget\"", "before insert", "NEW.\"Nr\" = GEN_ID(\"Gén_Widget\", 1);"),
             "update rdb$triggers set rdb$trigger_source = null where rdb$trigger_name = 'Widget_BI'",
+            // Code too long to come with the catalog's rows.
+            Trigger("LONG_BI", "T_LONG", "before insert",
+                    "if (NEW.ID is null) then NEW.ID = GEN_ID(G_LONG, 1); NEW.X = char_length('" +
+                        std::string(1500, 'x') + "');"),
         });
     return sql;
 }
@@ -151,22 +155,19 @@ TEST(Discover, HardCasesGiveThePairsAndTheSkipsWithTheirReasons)
     db.Execute(HardCases());
     const std::string identity = IdentityGenerator(db);
     ASSERT_FALSE(identity.empty());
+    ASSERT_GT(db.QueryInt("select octet_length(rdb$trigger_blr) from rdb$triggers where rdb$trigger_name = 'LONG_BI'"),
+              1500);
 
     const ScanRecorder recorder = Scan(db, false);
     ASSERT_FALSE(recorder.error);
 
     std::vector<Checked> expectedChecked = {
-        {"T_COAL", "ID", "G_COAL", "COAL_BI"},
-        {"T_IDENT", "ID", identity, "identity"},
-        {"T_IFNULL", "ID", "G_IFNULL", "IFNULL_BI"},
-        {"T_INACT", "ID", "G_NEW", "INACT_NEW"},
-        {"T_INSUPD", "ID", "G_INSUPD", "INSUPD_BIU"},
-        {"T_MULTI", "ID", "G_MULTI", "MULTI_BUI"},
-        {"T_NVF", "ID", "S_NVF", "NVF_BI"},
-        {"T_SHARE1", "ID", "G_SHARED", "SHARE1_BI"},
-        {"T_SHARE2", "ID", "G_SHARED", "SHARE2_BI"},
-        {"T_TWO_GENS", "ID", "G_A", "TWO_GENS_BI"},
-        {"\"Widget\"", "\"Nr\"", "\"Gén_Widget\"", "Widget_BI"},
+        {"T_COAL", "ID", "G_COAL", "COAL_BI"},        {"T_IDENT", "ID", identity, "identity"},
+        {"T_IFNULL", "ID", "G_IFNULL", "IFNULL_BI"},  {"T_INACT", "ID", "G_NEW", "INACT_NEW"},
+        {"T_INSUPD", "ID", "G_INSUPD", "INSUPD_BIU"}, {"T_LONG", "ID", "G_LONG", "LONG_BI"},
+        {"T_MULTI", "ID", "G_MULTI", "MULTI_BUI"},    {"T_NVF", "ID", "S_NVF", "NVF_BI"},
+        {"T_SHARE1", "ID", "G_SHARED", "SHARE1_BI"},  {"T_SHARE2", "ID", "G_SHARED", "SHARE2_BI"},
+        {"T_TWO_GENS", "ID", "G_A", "TWO_GENS_BI"},   {"\"Widget\"", "\"Nr\"", "\"Gén_Widget\"", "Widget_BI"},
     };
     std::vector<Checked> checked = CheckedRows(recorder);
     std::sort(checked.begin(), checked.end());
