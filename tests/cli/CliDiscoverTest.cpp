@@ -123,5 +123,50 @@ TEST(CliDiscover, WithoutTheOptionTheMissingTableIsNamedAndTheWayAroundIt)
     EXPECT_THAT(r.err, ::testing::Not(HasSubstr("Dynamic SQL Error")));
 }
 
+// A table, key and generator stored in mixed case and beyond ASCII: the
+// script names them as stored, and isql-fb applying it raises the generator.
+TEST(CliDiscover, TheScriptNamesTheCatalogsOwnNamesAsStored)
+{
+    TempDatabase db(3);
+    db.Execute({"create generator \"Gén_Widget\"",
+                "create table \"Widget\" (\"Nr\" integer not null primary key, \"Name\" varchar(10))",
+                "insert into \"Widget\" values (9, 'w')",
+                "create trigger \"Widget_BI\" for \"Widget\" before insert as begin "
+                "if (NEW.\"Nr\" is null) then NEW.\"Nr\" = GEN_ID(\"Gén_Widget\", 1); end"});
+    const ProcessResult script = Cli(db, {"--discover", "--format", "sql"});
+    EXPECT_EQ(script.status, 1) << script.err;
+    EXPECT_THAT(script.out, HasSubstr("SELECT GEN_ID(\"Gén_Widget\", MAXVALUE(0,\n"
+                                      "    COALESCE((SELECT MAX(\"Nr\") FROM \"Widget\""));
+    EXPECT_THAT(script.out, HasSubstr("; source Widget_BI."));
+
+    TempFolder folder("brenka-script-");
+    const std::string file = (folder.Path() / "raise.sql").string();
+    std::ofstream(file) << script.out;
+    const ProcessResult applied =
+        RunProcess("/usr/bin/isql-fb", {"-q", "-b", "-i", file, "localhost:" + db.Path()}, WithCredentials());
+    EXPECT_EQ(applied.status, 0) << applied.out << applied.err;
+    EXPECT_EQ(ExactGenerator(db, "\"Gén_Widget\""), 9);
+}
+
+// SYNCTABLEID names one generator for ORDERS, its trigger another: both are
+// checked, and a warning names both.
+TEST(CliDiscover, TwoSourcesThatDisagreeAreBothCheckedWithAWarning)
+{
+    TempDatabase db;
+    db.Execute(WithListed({
+        "CREATE GENERATOR ORDERS_GEN",
+        "CREATE GENERATOR ORDERS_ALT",
+        "CREATE TABLE ORDERS (ID INTEGER NOT NULL PRIMARY KEY)",
+        "INSERT INTO SYNCTABLEID (TABLENAME, GENERATORNAME, ENABLED) VALUES ('ORDERS', 'ORDERS_GEN', 'Y')",
+        "INSERT INTO ORDERS (ID) VALUES (30)",
+        "CREATE TRIGGER ORDERS_BI FOR ORDERS BEFORE INSERT AS BEGIN NEW.ID = GEN_ID(ORDERS_ALT, 1); END",
+    }));
+    const ProcessResult r = Cli(db, {"--discover", "--format", "tsv"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "ORDERS\tORDERS_GEN\t30\t0\tSYNCTABLEID\nORDERS\tORDERS_ALT\t30\t0\tORDERS_BI\n");
+    EXPECT_THAT(r.err, HasSubstr(": table ORDERS, key ID: generator ORDERS_GEN from SYNCTABLEID, generator "
+                                 "ORDERS_ALT from ORDERS_BI; both are checked.\n"));
+}
+
 } // namespace
 } // namespace brenka::test

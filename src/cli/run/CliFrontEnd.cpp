@@ -157,9 +157,9 @@ void CliFrontEnd::TableSkipped(const SkippedTable& skipped)
 void CliFrontEnd::PairsDisagree(const SourcesDisagree& d)
 {
     output_.Note(index_, "Warning: " + ShownName(shownLocation_) + ": table " + ShownName(d.tableName) + ", key " +
-                             ShownName(d.fieldName) + ": " + ShownName(d.source) + " names generator " +
-                             ShownName(d.generatorName) + ", " + ShownName(d.otherSource) + " generator " +
-                             ShownName(d.otherGeneratorName) + "; both are checked.");
+                             ShownName(d.fieldName) + ": generator " + ShownName(d.generatorName) + " from " +
+                             ShownName(d.source) + ", generator " + ShownName(d.otherGeneratorName) + " from " +
+                             ShownName(d.otherSource) + "; both are checked.");
 }
 
 void CliFrontEnd::Progress(std::size_t checked, std::size_t total)
