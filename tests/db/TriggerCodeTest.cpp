@@ -63,6 +63,7 @@ void CheckCases(unsigned dialect, const std::string& keyType, const std::vector<
         "create generator G1",
         "create generator G2",
         "create sequence S3",
+        "create exception E1 'negative'",
     };
     int position = 0;
     for (const Case& c : cases)
@@ -130,6 +131,24 @@ const Case kCommon[] = {
      "begin insert into T (ID, X) values (GEN_ID(G2, 1), 1); end",
      {Use("G2", Kind::Read, "", Step::Constant, 1)}},
     {"NO_GENERATOR", "begin NEW.V = upper(NEW.V) || current_user; end", {}},
+    // Common forms without a generator, which the reader must understand
+    // to say so.
+    {"AUDIT_INSERT",
+     "begin if (OLD.X <> NEW.X) then insert into T (ID, X, V) values (OLD.ID, (NEW.X - OLD.X) * 100 / OLD.X, "
+     "'now'); end",
+     {}},
+    {"POSTS_EVENT", "begin post_event 'new_order'; end", {}},
+    {"RAISES", "begin if (NEW.ID < 0) then exception E1; end", {}},
+    {"WITH_HANDLER",
+     "begin NEW.ID = GEN_ID(G1, 1); when any do NEW.X = 0; end",
+     {Use("G1", Kind::Assigned, "ID", Step::Constant, 1)}},
+    {"FOR_SELECT",
+     "declare variable K integer; begin for select ID from T where X > 0 order by ID into :K do "
+     "NEW.X = K; end",
+     {}},
+    {"WITH_CASE", "begin NEW.V = case NEW.X when 1 then 'a' else 'b' end; end", {}},
+    {"SUBSELECT", "begin NEW.X = (select max(ID) from T) + 1; end", {}},
+    {"GROUPED", "begin NEW.X = (select count(*) from (select X from T group by X)); end", {}},
 };
 
 TEST(TriggerCodeTest, ServerCompiledCodeInDialect1)
