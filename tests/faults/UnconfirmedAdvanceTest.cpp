@@ -122,7 +122,7 @@ protected:
         Connection connection;
         db_.Open(connection);
         std::error_code ignored;
-        std::filesystem::remove(AdjusterLock::LockFilePath(ReadDatabaseIdentity(connection)), ignored);
+        std::filesystem::remove(AdjusterLock::LockFilePath(ReadDatabaseIdentity(connection).text), ignored);
     }
 
     // The answers an attach takes. A server silent within the attach holds
