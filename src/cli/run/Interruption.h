@@ -3,13 +3,15 @@
 // instead of a handler: the signals are blocked in every thread (threads
 // started later inherit the mask) and read from a signalfd, so that the
 // thread may do what a handler may not. The first signal interrupts the run:
-// every connection in use is broken off (Connection::Cancel), so that the
-// call in flight fails at once, and whoever waits is woken. A second signal
-// ends the program at once.
+// the scans are asked to stop (through their requests' stop token), every
+// connection in use is broken off (Connection::Cancel), so that the call in
+// flight fails at once, and whoever waits is woken. A second signal ends the
+// program at once.
 
 #include <functional>
 #include <mutex>
 #include <set>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -43,6 +45,10 @@ public:
     // The exit status for the signal: 128 plus its number.
     int ExitStatus() const { return 128 + Signal(); }
 
+    // Asked to stop once the run is interrupted, before Interrupted() says
+    // so.
+    std::stop_token StopToken() const { return stop_.get_token(); }
+
     // Called once, on the watcher's thread, when the run is interrupted
     // (at once when it already is): for waits that are to end then.
     void OnInterrupt(std::function<void()> wake);
@@ -55,6 +61,7 @@ private:
     // off: one may still have been opening when the signal came.
     void CancelConnections();
 
+    std::stop_source stop_;
     mutable std::mutex mutex_;
     int signal_ = 0;
     std::set<Connection*> connections_;
