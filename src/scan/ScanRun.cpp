@@ -38,7 +38,7 @@ TScanner::TScanner(ScanRequest& request, ScanEvents& events, Connection& connect
 
 TScanner::~TScanner() = default;
 
-const std::string& TScanner::Identity()
+const DatabaseIdentity& TScanner::Identity()
 {
     if (!identity_)
         identity_ = ReadDatabaseIdentity(connection_);
@@ -48,10 +48,13 @@ const std::string& TScanner::Identity()
 void TScanner::HoldAdjusterLock()
 {
     if (!adjusterLock_)
-        adjusterLock_ = std::make_unique<AdjusterLock>(Identity(), [this] {
-            StopIfAsked(request_);
-            return events_.KeepWaitingForDatabase();
-        });
+        adjusterLock_ = std::make_unique<AdjusterLock>(
+            Identity().text,
+            [this](const std::string& holder) {
+                StopIfAsked(request_);
+                return events_.KeepWaitingForDatabase(holder);
+            },
+            [this](const std::string& reason) { events_.AdjustingWithoutLock(reason); });
 }
 
 void TScanner::EndRunState() noexcept
@@ -94,7 +97,7 @@ void TScanner::RunSteps()
             connection_.Open(settings);
         }
         if (request_.identifyDatabase)
-            events_.DatabaseIdentified(Identity());
+            events_.DatabaseIdentified(Identity().proven ? Identity().text : std::string());
         StopIfAsked(request_);
 
         TTableList tables;

@@ -85,9 +85,21 @@ void CliFrontEnd::DatabaseIdentified(const std::string& identity)
     }
 }
 
-bool CliFrontEnd::KeepWaitingForDatabase()
+bool CliFrontEnd::KeepWaitingForDatabase(const std::string& holder)
 {
+    // Told once: a wait that says nothing looks like a hang.
+    if (!waitTold_) {
+        waitTold_ = true;
+        output_.Note(index_,
+                     ShownName(shownLocation_) + ": waiting for " + holder + ", which is adjusting this database.");
+    }
     return !(watchdog_ && watchdog_->Fired());
+}
+
+void CliFrontEnd::AdjustingWithoutLock(const std::string& reason)
+{
+    output_.Note(index_, "Warning: " + ShownName(shownLocation_) +
+                             ": adjusting without taking turns with other runs: " + reason + ".");
 }
 
 bool CliFrontEnd::BeginLagging()

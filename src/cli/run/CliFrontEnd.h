@@ -58,8 +58,10 @@ public:
     void Started() override { rowCount_ = 0; }
     // Stops the scan of a database given before (SameAs tells which).
     void DatabaseIdentified(const std::string& identity) override;
-    // Within the bound.
-    bool KeepWaitingForDatabase() override;
+    // Within the bound; says once on stderr what it waits for.
+    bool KeepWaitingForDatabase(const std::string& holder) override;
+    // A warning on stderr.
+    void AdjustingWithoutLock(const std::string& reason) override;
     void TableSkipped(const SkippedTable& skipped) override;
     void TableDecided(const TableRow& row) override;
     void AdvanceSending(const TableRow& row) override;
@@ -92,6 +94,7 @@ private:
     std::optional<std::size_t> sameAs_;
     // The head of the lagging row being advanced was written.
     bool headWritten_ = false;
+    bool waitTold_ = false;
 };
 
 } // namespace brenka::cli
