@@ -10,7 +10,7 @@
 
 #include "scan/Discovery.h"
 #include "scan/KeyTypes.h"
-#include "scan/ScanFrontEnd.h"
+#include "scan/ScanEvents.h"
 
 namespace brenka {
 
