@@ -155,7 +155,7 @@ TEST(CliOneAdjuster, ADatabaseUnderSeveralNamesIsScannedOnce)
                                  ",\n  " + same(network) + ",\n  " + scanned(copy) + "\n]\n";
     std::string notes;
     for (const std::string& name : {db.Path(), link, network})
-        notes += name + ": the same database as " + db.Path() + "; not scanned again.\n";
+        notes += "brenka-cli: " + name + ": the same database as " + db.Path() + "; not scanned again.\n";
 
     for (const char* jobs : {"4", "1"}) {
         SCOPED_TRACE(std::string("--jobs ") + jobs);
@@ -227,7 +227,8 @@ TEST(CliOneAdjuster, AnAdjustingRunWaitsForTheOneHoldingTheDatabase)
 
     const BoundedResult refused = Cli({"--adjust", "--all", "--format", "tsv", "--timeout", "2", db.Path()});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err, "Another adjusting run holds this database; gave up after 2 s.\n");
+    EXPECT_EQ(refused.err,
+              "brenka-cli: " + db.Path() + ": Another adjusting run holds this database; gave up after 2 s.\n");
     EXPECT_NE(refused.out.find("T01\tG01\t1200000001\t0\tlagging\t\n"), std::string::npos) << refused.out;
     EXPECT_EQ(keys.Generators(db.Path()), (std::vector<std::int64_t>{0, 0}));
 

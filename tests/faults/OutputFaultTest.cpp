@@ -24,8 +24,8 @@ TEST(OutputFault, AWriteThatFailsEndsTheRunBeforeAnyChange)
         std::string err;
         bool connects; // table and tsv write nothing before the first row
     };
-    const std::string full = "Cannot write the output: No space left on device.\n";
-    const std::string closed = "Cannot write the output: Bad file descriptor.\n";
+    const std::string full = "brenka-cli: Cannot write the output: No space left on device.\n";
+    const std::string closed = "brenka-cli: Cannot write the output: Bad file descriptor.\n";
     const Case cases[] = {
         {"/dev/full", "table", full, true}, {"/dev/full", "tsv", full, true}, {"/dev/full", "json", full, false},
         {"", "table", closed, false},       {"", "tsv", closed, false},       {"", "json", closed, false},
@@ -55,7 +55,7 @@ TEST(OutputFault, HelpAndVersionCheckTheirWritesToo)
             options.stdoutTo = stdoutTo;
             const BoundedResult r = RunBounded(kCli, {option}, options);
             EXPECT_EQ(r.status, 2) << option << " " << stdoutTo;
-            EXPECT_EQ(r.err.rfind("Cannot write the output: ", 0), 0u) << r.err;
+            EXPECT_EQ(r.err.rfind("brenka-cli: Cannot write the output: ", 0), 0u) << r.err;
         }
     }
 }

@@ -209,7 +209,7 @@ TEST_F(UnconfirmedAdvance, SignalWhileTheServerIsSilent)
         });
         ASSERT_FALSE(run.hung);
         EXPECT_EQ(run.status, 128 + signal) << run.err;
-        EXPECT_EQ(run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1), "Interrupted.\n") << run.err;
+        EXPECT_EQ(run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1), "brenka-cli: Interrupted.\n") << run.err;
         EXPECT_TRUE(IsOneJsonDocument(run.out)) << run.out;
         EXPECT_NE(run.out.find("{\"database\": \"" + behind.Path() +
                                "\", \"rows\": [], \"complete\": false, \"error\": \"Interrupted.\"}"),
@@ -240,7 +240,7 @@ TEST_F(UnconfirmedAdvance, SecondSigintEndsAtOnce)
     });
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(run.status, 130) << run.err;
-    EXPECT_EQ(run.err, "Interrupted.\n");
+    EXPECT_EQ(run.err, "brenka-cli: Interrupted.\n");
     // Ended before the document was finished.
     EXPECT_EQ(run.out, "[");
 }

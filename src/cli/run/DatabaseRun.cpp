@@ -56,8 +56,12 @@ DatabaseRunResult RunDatabase(const RunShared& shared, const std::string& locati
         Transaction transaction(connection);
         const CancelOnInterrupt cancelOnInterrupt(shared.interruption, connection);
         std::optional<Watchdog> watchdog;
-        if (shared.timeout)
+        if (shared.timeout) {
             watchdog.emplace(connection, *shared.timeout);
+            // The watchdog reaches only an open connection: the opening has
+            // a bound of its own, from the same moment.
+            connection.BoundOpening(*shared.timeout);
+        }
         CliFrontEnd frontEnd(shared, shownLocation, index, watchdog ? &*watchdog : nullptr);
         ScanRequest request = frontEnd.Request(location);
         try {
