@@ -58,9 +58,7 @@ public:
         try {
             // A command-line tool never touches the X display: it runs from
             // cron and over ssh, and the window looked for is a desktop's.
-            LocalServerProbeSettings probe;
-            probe.lookForWindow = false;
-            IbUtilsStartup(probe);
+            IbUtilsStartup(LocalServerProbeSettings{});
         } catch (...) {
             DatabaseLayerShutdown();
             throw;
