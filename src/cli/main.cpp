@@ -25,7 +25,7 @@
 #include "cli/output/OutputFile.h"
 #include "cli/run/OutputOrder.h"
 #include "cli/input/PasswordPrompt.h"
-#include "cli/output/ReplacedFile.h"
+#include "cli/output/OutputTarget.h"
 #include "cli/output/RowPrinter.h"
 #include "cli/output/StderrText.h"
 #include "cli/run/RunAll.h"
@@ -140,9 +140,10 @@ std::string StartTime()
     return text;
 }
 
-// `replaced`, when the output goes to a file, takes the place of that file
-// once the output is complete; an interrupted run leaves the file as it was.
-int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output, ReplacedFile* replaced)
+// `replaced`, when the output goes to --output, is committed once the output
+// is complete: a file takes the place of the old one, and an interrupted run
+// leaves the old file as it was.
+int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output, OutputTarget* replaced)
 {
     std::vector<std::string> locations;
     for (const std::string& database : options.databases)
@@ -261,7 +262,7 @@ int main(int argc, char** argv)
         return kRunFailed;
     }
 
-    std::optional<ReplacedFile> replaced;
+    std::optional<OutputTarget> replaced;
     try {
         if (options.outputPath)
             replaced.emplace(*options.outputPath);

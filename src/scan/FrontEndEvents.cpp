@@ -33,9 +33,9 @@ void FrontEndEvents::DatabaseIdentified(const std::string& identity)
     frontEnd_.DatabaseIdentified(identity);
 }
 
-bool FrontEndEvents::KeepWaitingForDatabase()
+bool FrontEndEvents::KeepWaitingForDatabase(const std::string& holder)
 {
-    return frontEnd_.KeepWaitingForDatabase();
+    return frontEnd_.KeepWaitingForDatabase(holder);
 }
 
 void FrontEndEvents::TableSkipped(const SkippedTable& skipped)

@@ -20,7 +20,7 @@ public:
 
     void Started() override;
     void DatabaseIdentified(const std::string& identity) override;
-    bool KeepWaitingForDatabase() override;
+    bool KeepWaitingForDatabase(const std::string& holder) override;
     void TableSkipped(const SkippedTable& skipped) override;
     void TableDecided(const TableRow& row) override;
     void AdvanceSending(const TableRow& row) override;

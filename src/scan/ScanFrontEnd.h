@@ -55,9 +55,10 @@ public:
     virtual void DatabaseIdentified(const std::string& /*identity*/) {}
 
     // Asked every 100 ms while another adjusting run holds the database (on
-    // this machine) that this one is about to adjust: whether to go on
-    // waiting for it. Without waiting, the run ends with DatabaseBusy.
-    virtual bool KeepWaitingForDatabase() { return false; }
+    // this machine) that this one is about to adjust, `holder` naming it:
+    // whether to go on waiting for it. Without waiting, the run ends with
+    // DatabaseBusy, whose message names the holder.
+    virtual bool KeepWaitingForDatabase(const std::string& /*holder*/) { return false; }
 
     // Whether the product table rows that lead to no check are wanted; when
     // they are, each is told to TableSkipped before the first check.

@@ -69,7 +69,7 @@ void TScanner::ReadFrontEnd()
         request_ = RequestFrom(*frontEnd_);
 }
 
-const std::string& TScanner::Identity()
+const DatabaseIdentity& TScanner::Identity()
 {
     if (!identity_)
         identity_ = ReadDatabaseIdentity(connection_);
@@ -79,7 +79,9 @@ const std::string& TScanner::Identity()
 void TScanner::HoldAdjusterLock()
 {
     if (!adjusterLock_)
-        adjusterLock_ = std::make_unique<AdjusterLock>(Identity(), [this] { return events_.KeepWaitingForDatabase(); });
+        adjusterLock_ = std::make_unique<AdjusterLock>(
+            Identity().text, [this](const std::string& holder) { return events_.KeepWaitingForDatabase(holder); },
+            [this](const std::string& reason) { events_.AdjustingWithoutLock(reason); });
 }
 
 void TScanner::EndRunState() noexcept
@@ -126,7 +128,7 @@ void TScanner::RunSteps()
             connection_.Open(settings);
         }
         if (request_.identifyDatabase)
-            events_.DatabaseIdentified(Identity());
+            events_.DatabaseIdentified(Identity().proven ? Identity().text : std::string());
 
         TTableList tables;
         AddFixedTables(tables);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "db/ConnectSettings.h"
+#include "scan/DatabaseIdentity.h"
 #include "scan/ScanCatalog.h"
 #include "scan/ScanEvents.h"
 #include "scan/ScanFrontEnd.h"
@@ -77,7 +78,7 @@ private:
     // Sets the query's SQL lines and reports the statement they make.
     void SetStatement(Query& query, std::vector<std::string> lines);
     // What the server says the open database is; read once per run.
-    const std::string& Identity();
+    const DatabaseIdentity& Identity();
     // Before a generator is advanced: the database's adjuster lock, taken
     // at the first advance and held to the end of the run (or, outside
     // Run, while the scanner lives), so that adjusting runs of one database
@@ -95,7 +96,7 @@ private:
     ScanEvents& events_;
     Connection& connection_;
     Transaction& transaction_;
-    std::optional<std::string> identity_;
+    std::optional<DatabaseIdentity> identity_;
     std::unique_ptr<AdjusterLock> adjusterLock_;
 };
 

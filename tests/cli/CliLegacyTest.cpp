@@ -146,6 +146,33 @@ TEST(CliLegacy, BytesThatAreNoUtf8AreShownEscapedAndStopOnlyAtTheirTable)
     }
 }
 
+// Names that hold a character nobody sees (Unicode's format characters: a
+// zero-width space, a word joiner, a byte-order mark, a soft hyphen) name no
+// table; shown raw, such a name would look like the table it is not.
+TEST(CliLegacy, InvisibleCharactersInNamesAreShownEscaped)
+{
+    struct Case {
+        std::string stored, shown;
+    };
+    // In the order the catalog lists them.
+    const Case cases[] = {
+        {"CUST\u200B", "CUST\\xE2\\x80\\x8B"}, {"CUST\u206F", "CUST\\xE2\\x81\\xAF"},
+        {"CU\u00ADST", "CU\\xC2\\xADST"},      {"CU\u200DST", "CU\\xE2\\x80\\x8DST"},
+        {"CU\u2060ST", "CU\\xE2\\x81\\xA0ST"}, {"\uFEFFCUST", "\\xEF\\xBB\\xBFCUST"},
+    };
+    TempDatabase db;
+    db.Execute(KeldaSchema());
+    std::string rows;
+    for (const Case& c : cases) {
+        db.Execute({"INSERT INTO SYNCTABLEID VALUES ('" + c.stored + "', 'CUST_GEN', 'Y')"});
+        rows += c.shown + "\tCUST_GEN\t\t\tskipped\tno table of that name\n";
+    }
+    const ProcessResult r = RunProcess(kCli, {"--all", "--format", "tsv", db.Path()}, WithCredentials());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, rows + FixedOkRows());
+    EXPECT_EQ(r.err, "");
+}
+
 // The server's message echoes the path it could not open: a path holding a
 // terminal's title and clear-screen sequences, and a right-to-left override,
 // reaches no output raw, in any format.

@@ -267,6 +267,15 @@ TEST(CliDatabaseList, ScansTheListedDatabasesAfterTheArguments)
     EXPECT_EQ(fromStdin.status, 0) << fromStdin.err;
     EXPECT_EQ(fromStdin.out, "");
 
+    // A list saved by an editor that starts UTF-8 with a byte-order mark,
+    // with Windows line ends.
+    WriteFile(list, "\xEF\xBB\xBF" + second.Path() + "\r\n" + first.Path() + "\r\n");
+    const ProcessResult marked = RunProcess(kCli, {"--format", "tsv", "--databases-from", list}, WithCredentials());
+    EXPECT_EQ(marked.status, 1) << marked.err;
+    EXPECT_EQ(marked.out, first.Path() + "\t" + kLaggingRows.substr(0, kLaggingRows.find('\n') + 1) + first.Path() +
+                              "\t" + kLaggingRows.substr(kLaggingRows.find('\n') + 1));
+    EXPECT_EQ(marked.err, "");
+
     struct Refusal {
         std::string text, message;
     };

@@ -69,11 +69,23 @@ void CliFrontEnd::DatabaseIdentified(const std::string& identity)
     shared_.sameDatabases->Identify(index_, identity);
 }
 
-bool CliFrontEnd::KeepWaitingForDatabase()
+bool CliFrontEnd::KeepWaitingForDatabase(const std::string& holder)
 {
     if (shared_.interruption && shared_.interruption->Interrupted())
         throw RunInterrupted();
+    // Told once: a wait that says nothing looks like a hang.
+    if (!waitTold_) {
+        waitTold_ = true;
+        output_.Note(index_,
+                     ShownName(shownLocation_) + ": waiting for " + holder + ", which is adjusting this database.");
+    }
     return !(watchdog_ && watchdog_->Fired());
+}
+
+void CliFrontEnd::AdjustingWithoutLock(const std::string& reason)
+{
+    output_.Note(index_, "Warning: " + ShownName(shownLocation_) +
+                             ": adjusting without taking turns with other runs: " + reason + ".");
 }
 
 void CliFrontEnd::BeginLagging()

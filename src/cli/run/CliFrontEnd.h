@@ -61,8 +61,11 @@ public:
     void Started() override { rowCount_ = 0; }
     // Raises SameDatabase for a database given before.
     void DatabaseIdentified(const std::string& identity) override;
-    // Within the bound, until interrupted.
-    bool KeepWaitingForDatabase() override;
+    // Within the bound, until interrupted; says once on stderr what it
+    // waits for.
+    bool KeepWaitingForDatabase(const std::string& holder) override;
+    // A warning on stderr.
+    void AdjustingWithoutLock(const std::string& reason) override;
     void TableSkipped(const SkippedTable& skipped) override;
     void TableDecided(const TableRow& row) override;
     void AdvanceSending(const TableRow& row) override;
@@ -86,6 +89,7 @@ private:
     std::size_t index_;
     Watchdog* watchdog_;
     std::size_t rowCount_ = 0;
+    bool waitTold_ = false;
 };
 
 } // namespace brenka::cli
