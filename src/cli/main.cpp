@@ -143,19 +143,14 @@ std::string StartTime()
 // `replaced`, when the output goes to --output, is committed once the output
 // is complete: a file takes the place of the old one, and an interrupted run
 // leaves the old file as it was.
-int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output, OutputTarget* replaced)
+int Scan(CliOptions options, const LocaleText& text, OutputFile& output, OutputTarget* replaced)
 {
     std::vector<std::string> locations;
     for (const std::string& database : options.databases)
         locations.push_back(AbsoluteLocation(database, text));
-    CliSettings settings;
-    settings.userName = options.userGiven ? options.user : FromEnvironment("ISC_USER", text).value_or("SYSDBA");
-    settings.adjust = options.adjust;
-    // The metrics cover every table checked.
-    settings.all = options.all || options.format == OutputFormat::OpenMetrics;
-    settings.headroomPercent = options.headroomPercent;
-    const SecretText password = Password(settings.userName, text);
-    settings.password = &password;
+    if (!options.userGiven)
+        options.user = FromEnvironment("ISC_USER", text).value_or("SYSDBA");
+    const SecretText password = Password(options.user, text);
 
     // Made before the interruption, whose thread may reach it until the end.
     std::optional<SameDatabases> same;
@@ -165,17 +160,9 @@ int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output, 
     // and before the client library starts a thread that could take one.
     Interruption interruption;
     const Modules modules;
-    PrinterSettings printing;
-    printing.format = options.format;
-    printing.all = options.all;
-    printing.databases = options.databases;
-    printing.programVersion = BRENKA_VERSION;
-    printing.startTime = StartTime();
-    const auto printer = MakeRowPrinter(printing, output.Stream());
+    const auto printer = MakeRowPrinter(options, output.Stream(), {BRENKA_VERSION, StartTime()});
     OutputOrder order(*printer, std::cerr, ::isatty(STDERR_FILENO) ? &std::cerr : nullptr, options.databases);
-    RunShared shared{settings, options.databases, order, std::nullopt, same ? &*same : nullptr, &interruption};
-    if (options.timeoutSeconds)
-        shared.timeout = std::chrono::seconds(*options.timeoutSeconds);
+    const RunShared shared{options, password, order, same ? &*same : nullptr, &interruption};
 
     // Written before anything is opened: output that cannot be written
     // stops the run before it starts.

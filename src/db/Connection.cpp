@@ -184,8 +184,13 @@ void Connection::SetConnected(bool on)
 
 void Connection::Open(const ConnectSettings& settings)
 {
-    if (!Connected())
-        Attach(settings);
+    if (Connected())
+        return;
+    if (!settings.driverId.empty())
+        DriverName = settings.driverId;
+    LoginPrompt = false;
+    Params = settings.ParamLines(ConnectSettings::WithoutPassword);
+    Attach(settings);
 }
 
 void Connection::Attach(const ConnectSettings& p)

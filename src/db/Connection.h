@@ -41,8 +41,10 @@ public:
     // failed detach still leaves the connection closed, and is raised.
     void SetConnected(bool on);
     void Open() { SetConnected(true); }
-    // Attaches with the settings as given, not the lines (which stay as
-    // they are); does nothing when open.
+    // Made from the settings in one step: the driver (when they name one),
+    // no login prompt and the parameter lines (the password's left empty)
+    // set from them, then attached with the settings as given. Does nothing
+    // when open.
     void Open(const ConnectSettings& settings);
     void Close() { SetConnected(false); }
 

@@ -36,8 +36,9 @@ struct TableRow {
     // The generator as read, and after the adjustment when one was made.
     std::int64_t genValue = 0;
     std::int64_t genAfter = 0;
-    // The largest value the key column's type holds (32767, 2147483647, …).
-    std::int64_t keyTypeMax = 0;
+    // The largest value the key column's type holds (32767, 2147483647, …);
+    // unset when the catalog did not say.
+    std::optional<std::int64_t> keyTypeMax;
     Status status = Status::Ok;
 
     bool Lags() const noexcept { return maxValue && *maxValue > genValue; }

@@ -11,10 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/BoundedRun.h"
+#include "support/RunProcess.h"
 #include "support/TempUser.h"
 #include "CliTestSupport.h"
 #include "support/TempFolder.h"
+#include "TcpRelay.h"
 
 namespace brenka::test {
 namespace {
@@ -101,7 +102,8 @@ TEST(CliEdge, LongPathsNameTheirDatabaseWholeInEveryForm)
 
 // The server form needs a colon in the path, and the server on this machine
 // opens no path that holds one: at any length the run gets that far, and
-// the error is the server's own.
+// the error is the server's own. The attach, read on its way through a
+// relay, holds the whole path: nothing cut it short.
 TEST(CliEdge, LongPathsInTheServerFormReachTheServer)
 {
     const Folder folder("brenka-long-");
@@ -111,10 +113,14 @@ TEST(CliEdge, LongPathsInTheServerFormReachTheServer)
         SCOPED_TRACE(length);
         const std::string path = DeepFolder(colon, length - 6) + "/B.fdb";
         ASSERT_EQ(path.size(), length);
-        const ProcessResult r = RunProcess(kCli, {"localhost:" + path}, WithCredentials());
+        const TcpRelay relay;
+        const ProcessResult r =
+            RunProcess(kCli, {"127.0.0.1/" + std::to_string(relay.Port()) + ":" + path}, WithCredentials());
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "brenka-cli: localhost:" + path + ": unavailable database.\n");
+        EXPECT_EQ(r.err,
+                  "brenka-cli: 127.0.0.1/" + std::to_string(relay.Port()) + ":" + path + ": unavailable database.\n");
+        EXPECT_NE(relay.ClientSaid().find(path), std::string::npos) << "the attach did not carry the whole path";
     }
 }
 

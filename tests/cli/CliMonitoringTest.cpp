@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -96,7 +97,12 @@ TEST(CliMetrics, PromtoolAcceptsTheScanOfALaggingACleanAndAFailedDatabase)
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = {"--format", "openmetrics", "--output", folder / "brenka.prom"};
         args.insert(args.end(), c.databases.begin(), c.databases.end());
+        const auto epochSeconds = [] {
+            return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        };
+        const double before = epochSeconds();
         const ProcessResult r = RunProcess(kCli, args, WithCredentials());
+        const double after = epochSeconds();
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.out, "");
         const std::string metrics = ReadFileText(folder / "brenka.prom");
@@ -111,6 +117,15 @@ TEST(CliMetrics, PromtoolAcceptsTheScanOfALaggingACleanAndAFailedDatabase)
             EXPECT_EQ(Value(Sample(metrics, "brenka_scan_complete", label)), failed ? "0" : "1");
             EXPECT_NE(Sample(metrics, "brenka_scan_duration_seconds", label), "");
             EXPECT_NE(Sample(metrics, "brenka_scan_start_time_seconds", label), "");
+            // The scan began within the run, in seconds since the epoch, and
+            // took no longer than the run (a clock's second either way).
+            const double start = std::stod(Value(Sample(metrics, "brenka_scan_start_time_seconds", label)));
+            const double duration = std::stod(Value(Sample(metrics, "brenka_scan_duration_seconds", label)));
+            EXPECT_GE(start, before - 1) << std::fixed << before;
+            EXPECT_LE(start, after + 1) << std::fixed << after;
+            EXPECT_GE(duration, 0);
+            EXPECT_LE(duration, after - before + 1);
+            EXPECT_LE(start + duration, after + 1) << std::fixed << after;
             // Every table checked, lagging or not; none of a failed database.
             const std::string jedtl = label + ",table=\"JEDTL\",key=\"JEDETAILNO\",generator=\"JEDTLNO_GENERATOR\"}";
             const std::string sync =
@@ -142,7 +157,7 @@ TEST(CliMetrics, PromtoolAcceptsTheScanOfALaggingACleanAndAFailedDatabase)
 TEST(CliMetrics, HostileNamesMakeValidLabels)
 {
     using namespace brenka::cli;
-    PrinterSettings settings;
+    CliOptions settings;
     settings.format = OutputFormat::OpenMetrics;
     settings.databases = {"srv:C:\\db\\\"k\".fdb", "line\nbreak.fdb"};
     std::ostringstream out;
@@ -157,7 +172,7 @@ TEST(CliMetrics, HostileNamesMakeValidLabels)
             row.keyColumn = name + "NO";
             row.genValue = 5;
             row.maxValue = 9;
-            row.status = "lagging";
+            row.status = RowStatus::Lagging;
             row.room = 10;
             row.keyTypeMax = 32767;
             printer->RowHead(database, row);

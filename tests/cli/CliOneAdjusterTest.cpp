@@ -6,6 +6,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -24,7 +27,7 @@
 #include "db/Transaction.h"
 #include "scan/AdjusterLock.h"
 #include "scan/DatabaseIdentity.h"
-#include "support/BoundedRun.h"
+#include "support/RunProcess.h"
 #include "CliTestSupport.h"
 
 namespace brenka::test {
@@ -328,12 +331,25 @@ TEST(CliOneAdjuster, TwoAdjustingProcessesAtOnce)
             return "brenka-cli: " + db.Path() + ": waiting for brenka-cli, process " + std::to_string(pid) + ", user " +
                    UserName() + ", which is adjusting this database.\n";
         };
+        // Every lagging table is listed, by the one run or the other, as it
+        // was found: at 0 below its key. A run that came after its raise
+        // finds it at its key and lists nothing of it; no run lists one twice.
+        std::set<std::string> lagging, listed;
+        for (int n = 1; n <= keys.count; ++n)
+            lagging.insert(keys.Table(n) + "\t" + keys.Generator(n) + "\t" + std::to_string(keys.Key(n)) + "\t0");
         for (const auto& [r, other] : {std::pair{&first, secondPid.load()}, std::pair{&second, firstPid.load()}}) {
-            // Rows listed by the one that found them lagging; none by one
-            // that came after.
             EXPECT_TRUE(r->status == 0 || r->status == 1) << r->status << r->err;
             EXPECT_TRUE(r->err == "" || r->err == waitedFor(other)) << r->err;
+            EXPECT_EQ(r->status == 1, !r->out.empty()) << r->out;
+            std::set<std::string> lines;
+            std::istringstream out(r->out);
+            for (std::string line; std::getline(out, line);) {
+                EXPECT_TRUE(lagging.contains(line)) << line;
+                EXPECT_TRUE(lines.insert(line).second) << "listed twice: " << line;
+            }
+            listed.insert(lines.begin(), lines.end());
         }
+        EXPECT_EQ(listed, lagging);
         EXPECT_EQ(keys.Generators(db.Path()), keys.Keys());
     }
 }

@@ -100,6 +100,25 @@ TEST(CliRun, AFailedRunShowsTheRowsBeforeItAndTheError)
     }
 }
 
+// A raise refused before it is sent (a lag past a 64-bit step) leaves its
+// row lagging, with the room its key type still holds, as any other row
+// has; the run ends with the refusal.
+TEST(CliRun, ARefusedRaiseKeepsItsRowAndRoom)
+{
+    // Dialect 3, to set a generator past 32 bits.
+    TempDatabase db(3);
+    db.Execute(WithListed({"CREATE TABLE BUSY (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR BUSY_GEN",
+                           "INSERT INTO BUSY VALUES (50)", "INSERT INTO SYNCTABLEID VALUES ('BUSY', 'BUSY_GEN', 'Y')",
+                           "SET GENERATOR BUSY_GEN TO -9223372036854775800"}));
+    const ProcessResult r = RunProcess(kCli, {"--adjust", "--format", "json", db.Path()}, WithCredentials());
+    EXPECT_EQ(r.status, 2);
+    const std::string row = "{\"table\": \"BUSY\", \"generator\": \"BUSY_GEN\", \"max\": 50, \"value\": "
+                            "-9223372036854775800, \"status\": \"lagging\", \"room\": 2147483597}";
+    EXPECT_NE(r.out.find(row), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("lags by more than a 64-bit step"), std::string::npos) << r.err;
+    EXPECT_EQ(ExactGenerator(db, "BUSY_GEN"), -9223372036854775800);
+}
+
 TEST(CliRun, ValidatesTheSettingsAsTheWindowDoes)
 {
     const Credentials c = ServerCredentials();

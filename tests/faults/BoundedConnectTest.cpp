@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/BoundedRun.h"
+#include "support/RunProcess.h"
 #include "support/ProductSchema.h"
 #include "FaultSupport.h"
 #include "JsonCheck.h"

@@ -143,6 +143,12 @@ bool TcpRelay::WaitWithheld(std::chrono::milliseconds bound) const
     return true;
 }
 
+std::string TcpRelay::ClientSaid() const
+{
+    const std::lock_guard lock(saidMutex_);
+    return said_;
+}
+
 void TcpRelay::Loop()
 {
     std::vector<Pair> pairs;
@@ -171,6 +177,10 @@ void TcpRelay::Loop()
                     dropped_ = true;
                     open = false;
                 } else {
+                    if (n > 0) {
+                        const std::lock_guard lock(saidMutex_);
+                        said_.append(buffer, static_cast<std::size_t>(n));
+                    }
                     open = n > 0 && SendAll(p.server, buffer, static_cast<std::size_t>(n));
                     p.clientSpokeLast = true;
                 }

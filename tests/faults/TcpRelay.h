@@ -10,6 +10,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace brenka::test {
@@ -48,6 +50,9 @@ public:
     // Whether an answer has been withheld; waits up to bound for one.
     bool WaitWithheld(std::chrono::milliseconds bound) const;
 
+    // Every byte the clients have said so far, as passed on.
+    std::string ClientSaid() const;
+
 private:
     void Loop();
 
@@ -65,6 +70,8 @@ private:
     std::atomic<bool> held_{false};
     std::atomic<bool> released_{false};
     std::atomic<bool> stop_{false};
+    mutable std::mutex saidMutex_;
+    std::string said_;
     std::thread thread_;
 };
 

@@ -14,7 +14,7 @@
 #include "db/Connection.h"
 #include "scan/AdjusterLock.h"
 #include "scan/DatabaseIdentity.h"
-#include "support/BoundedRun.h"
+#include "support/RunProcess.h"
 #include "support/ProductSchema.h"
 #include "FaultSupport.h"
 #include "JsonCheck.h"

@@ -26,7 +26,7 @@
 #include "LaggingDatabase.h"
 #include "LostRun.h"
 #include "TcpRelay.h"
-#include "support/BoundedRun.h"
+#include "support/RunProcess.h"
 
 namespace brenka::test {
 namespace {

@@ -1,12 +1,14 @@
 // The local-server probe against the real local Firebird server. Each case
 // runs the probe in a child process with an environment of its own.
 
-#include "ChildProcess.h"
+#include "support/RunProcess.h"
 #include "support/XvfbDisplay.h"
 
 #include "../faults/TcpRelay.h"
 
 #include "support/TempDatabase.h"
+
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -42,8 +44,10 @@ protected:
                 {"BRENKA_TEST_PASSWORD", password}};
         for (const auto& [name, value] : extra)
             env[name] = value;
-        const test::ChildResult r = test::RunChild(BRENKA_PROBE_CHILD, args, env);
-        std::string out = r.output;
+        const test::ProcessResult r = test::RunProcess(BRENKA_PROBE_CHILD, args, test::EnvironmentWith(env));
+        // What it says on stderr stays visible beside the test's own output.
+        std::cerr << r.err;
+        std::string out = r.out;
         if (!out.empty() && out.back() == '\n')
             out.pop_back();
         return out;

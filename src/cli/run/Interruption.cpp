@@ -137,6 +137,8 @@ void Interruption::Hurry()
 
 void Interruption::Interrupt(int signal)
 {
+    // Asked first: whoever sees the run interrupted sees the scans stopping.
+    stop_.request_stop();
     std::vector<std::function<void()>> wakes;
     {
         const std::lock_guard lock(mutex_);

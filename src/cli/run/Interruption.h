@@ -3,17 +3,19 @@
 // instead of a handler: the signals are blocked in every thread (threads
 // started later inherit the mask) and read from a signalfd, so that the
 // thread may do what a handler may not. The first signal interrupts the run:
-// every connection in use is broken off (Connection::Cancel), so that the
-// call in flight fails at once, and whoever waits is woken. A second signal
-// ends the run at once: the wait for scans that cannot be broken off (a
-// connection still opening) is cut short, and the program ends as soon as
-// its output is finished, so that a json document stays whole. Should the
-// output itself not finish within a second (a reader that stopped reading),
-// or a third signal come, the program ends there.
+// the scans are asked to stop (through their requests' stop token), every
+// connection in use is broken off (Connection::Cancel), so that the call in
+// flight fails at once, and whoever waits is woken. A second signal ends the
+// run at once: the wait for scans that cannot be broken off (a connection
+// still opening) is cut short, and the program ends as soon as its output is
+// finished, so that a json document stays whole. Should the output itself
+// not finish within a second (a reader that stopped reading), or a third
+// signal come, the program ends there.
 
 #include <functional>
 #include <mutex>
 #include <set>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
@@ -49,6 +51,10 @@ public:
     // The exit status for the signal: 128 plus its number.
     int ExitStatus() const { return 128 + Signal(); }
 
+    // Asked to stop once the run is interrupted, before Interrupted() says
+    // so.
+    std::stop_token StopToken() const { return stop_.get_token(); }
+
     // Called on the watcher's thread when the run is interrupted (at once
     // when it already is), and again when a second signal hurries it: for
     // waits that are to end then.
@@ -63,6 +69,7 @@ private:
     // off: one may still have been opening when the signal came.
     void CancelConnections();
 
+    std::stop_source stop_;
     mutable std::mutex mutex_;
     int signal_ = 0;
     bool hurried_ = false;

@@ -130,7 +130,7 @@ void OutputOrder::EndTheRest(const DatabaseEnd& end)
         // A row cut off between its head and its tail: its generator's
         // advance may have been on its way.
         if (std::optional<ReportRow>& row = openRows_[database]) {
-            row->status = kUnconfirmed;
+            row->status = RowStatus::Unconfirmed;
             row->reason = kUnconfirmedReason;
             row->genAfter.reset();
             kept_[database].push_back({[this, database, tail = *row] { printer_.RowTail(database, tail); }});

@@ -53,7 +53,8 @@ RunAllResult RunAll(const RunShared& shared, const std::vector<std::string>& loc
                     break;
                 index = progress->next++;
             }
-            const DatabaseRunResult result = RunDatabase(shared, locations[index], shared.databases.at(index), index);
+            const DatabaseRunResult result =
+                RunDatabase(shared, locations[index], shared.options.databases.at(index), index);
             const std::lock_guard lock(progress->mutex);
             progress->results[index] = result;
         }
