@@ -27,10 +27,12 @@
 #include "cli/input/PasswordPrompt.h"
 #include "cli/output/OutputTarget.h"
 #include "cli/output/RowPrinter.h"
+#include "cli/output/StderrText.h"
 #include "cli/run/RunAll.h"
 #include "cli/run/SameDatabases.h"
 #include "cli/input/StandardFiles.h"
 #include "db/ClientLibrary.h"
+#include "db/Connection.h"
 #include "ibutils/IbUtils.h"
 #include "scan/ErrorText.h"
 #include "scan/NameText.h"
@@ -56,9 +58,7 @@ public:
         try {
             // A command-line tool never touches the X display: it runs from
             // cron and over ssh, and the window looked for is a desktop's.
-            LocalServerProbeSettings probe;
-            probe.lookForWindow = false;
-            IbUtilsStartup(probe);
+            IbUtilsStartup(LocalServerProbeSettings{});
         } catch (...) {
             DatabaseLayerShutdown();
             throw;
@@ -121,10 +121,7 @@ SecretText Password(const std::string& userName, const LocaleText& text)
 
 void ShowText(const std::string& text)
 {
-    std::cerr << text;
-    if (text.empty() || text.back() != '\n')
-        std::cerr << '\n';
-    std::cerr << std::flush;
+    std::cerr << StderrText(text) << std::flush;
 }
 
 void ShowError(const std::exception& error)
@@ -207,7 +204,15 @@ int Scan(CliOptions options, const LocaleText& text, OutputFile& output, OutputT
         failed = failed || result.failed;
         lagging = lagging || result.lagging > 0;
     }
-    return failed ? kRunFailed : lagging ? kRowsListed : kNothingListed;
+    const int status = failed ? kRunFailed : lagging ? kRowsListed : kNothingListed;
+    // An attach given up at the bound still runs inside the client library:
+    // the output is complete, and the program ends without taking the
+    // library down under it.
+    if (Connection::OpeningsLeftRunning()) {
+        std::cerr << std::flush;
+        std::_Exit(status);
+    }
+    return status;
 }
 
 } // namespace
@@ -237,7 +242,7 @@ int main(int argc, char** argv)
             CheckDatabases(options);
         }
     } catch (const UsageError& error) {
-        std::cerr << "brenka-cli: " << ShownMessage(error.what()) << "\n" << UsageText() << std::flush;
+        std::cerr << UsageErrorText(ShownMessage(error.what())) << std::flush;
         return kUsageWrong;
     } catch (const std::exception& error) {
         ShowError(error);

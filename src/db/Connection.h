@@ -2,13 +2,21 @@
 // One database connection, configured by "Name=Value" parameter lines or
 // by typed settings.
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "db/ConnectSettings.h"
 
 namespace brenka {
+
+struct OpeningBound {
+    std::chrono::steady_clock::time_point deadline;
+    // For the message.
+    long long shownSeconds = 0;
+};
 
 class Connection {
 public:
@@ -54,8 +62,20 @@ public:
     // Safe to call from another thread; does nothing when closed.
     void CancelOperation();
 
+    // Bounds every later opening: past bound from now, Open gives up waiting
+    // and raises ClientError ("The server did not answer within N s."),
+    // whatever point the attach has reached. The attach itself cannot be
+    // cancelled: it goes on, on a thread of its own, and is let go there.
+    void BoundOpening(std::chrono::seconds bound);
+    // True once an opening was given up in this process while its attach
+    // still ran: the client library must then not be shut down, and the
+    // process should end without it (std::_Exit) once its output is done.
+    static bool OpeningsLeftRunning() noexcept;
+
 private:
     void Attach(const ConnectSettings& settings);
+
+    std::optional<OpeningBound> openingBound_;
 
     struct Impl;
     friend struct ConnectionAccess;

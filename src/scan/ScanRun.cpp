@@ -8,6 +8,7 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "ibutils/IbUtils.h"
+#include "ibutils/LocationResolver.h"
 #include "scan/AdjusterLock.h"
 #include "scan/DatabaseIdentity.h"
 #include "scan/NameText.h"
@@ -152,8 +153,9 @@ ConnectSettings TScanner::SettingsFor(const std::string& location) const
     settings.dialect = 1;
     settings.driverId = "IB";
     // The protocol is not passed on: a location without a server part is
-    // reached on this machine's server by name.
-    if (settings.server.empty())
+    // reached on this machine's server by name. A URL names its server
+    // itself and goes as typed.
+    if (settings.server.empty() && ClassifyLocation(location) != LocationForm::Url)
         settings.server = "localhost";
     return settings;
 }

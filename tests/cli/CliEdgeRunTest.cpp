@@ -118,7 +118,8 @@ TEST(CliEdge, LongPathsInTheServerFormReachTheServer)
             RunProcess(kCli, {"127.0.0.1/" + std::to_string(relay.Port()) + ":" + path}, WithCredentials());
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "unavailable database.\n");
+        EXPECT_EQ(r.err,
+                  "brenka-cli: 127.0.0.1/" + std::to_string(relay.Port()) + ":" + path + ": unavailable database.\n");
         EXPECT_NE(relay.ClientSaid().find(path), std::string::npos) << "the attach did not carry the whole path";
     }
 }
@@ -165,14 +166,15 @@ TEST(CliEdge, TakesUtf8WhateverTheLocaleAndRefusesOtherBytes)
             {{{"ISC_USER", c.user}, {"ISC_PASSWORD", c.password}},
              {longPath},
              2,
-             "I/O error during \"open\" operation for file \"" + longPath + "\"\n"},
+             "brenka-cli: " + longPath + ": I/O error during \"open\" operation for file \"" + longPath + "\"\n" +
+                 "brenka-cli: " + longPath + ": -Error while trying to open file\n"},
             {{{"ISC_USER", c.user}, {"ISC_PASSWORD", c.password}}, {"/tmp/d\xE9mu.fdb"}, 64, "brenka-cli: argument 1 "},
             {{{"ISC_USER", c.user}, {"ISC_PASSWORD", c.password}},
              {"--user", "d\xE9mu", "/x.fdb"},
              64,
              "brenka-cli: argument 2 "},
-            {{{"ISC_USER", c.user}, {"ISC_PASSWORD", "pass\xE9"}}, {"/x.fdb"}, 2, "ISC_PASSWORD is "},
-            {{{"ISC_USER", "d\xE9mu"}, {"ISC_PASSWORD", c.password}}, {"/x.fdb"}, 2, "ISC_USER is "},
+            {{{"ISC_USER", c.user}, {"ISC_PASSWORD", "pass\xE9"}}, {"/x.fdb"}, 2, "brenka-cli: ISC_PASSWORD is "},
+            {{{"ISC_USER", "d\xE9mu"}, {"ISC_PASSWORD", c.password}}, {"/x.fdb"}, 2, "brenka-cli: ISC_USER is "},
         };
         for (const Case& k : cases) {
             Environment env = k.env;
@@ -223,7 +225,9 @@ TEST(CliEdge, EndOfInputAtThePromptEndsTheLine)
     options.lineEnd = false;
     const ProcessResult r = RunOnTerminal(kCli, {"/nowhere.fdb"}, {{"ISC_USER", c.user}}, options);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.out.find(options.answerAfter + "\r\nThe following connection settings are invalid:"), std::string::npos)
+    EXPECT_NE(r.out.find(options.answerAfter +
+                         "\r\nbrenka-cli: /nowhere.fdb: The following connection settings are invalid:"),
+              std::string::npos)
         << ::testing::PrintToString(r.out);
 }
 

@@ -130,7 +130,7 @@ TEST(CliLegacy, BytesThatAreNoUtf8AreShownEscapedAndStopOnlyAtTheirTable)
     EXPECT_EQ(tsv.out, "EVIL\\xE2\\x80\\xAEX\tE\\\\_GEN\t\t\tskipped\tno table of that name\n"
                        "KUNDEN\\xC4\tK_GEN\t\t\tskipped\tno table of that name\n" +
                            FixedOkRows() + "AAA\tAAA_GEN\t3\t0\tlagging\t\n");
-    EXPECT_EQ(tsv.err, stop + "\n");
+    EXPECT_EQ(tsv.err, "brenka-cli: " + db.Path() + ": " + stop + "\n");
 
     const ProcessResult json = RunProcess(kCli, {"--all", "--format", "json", db.Path()}, WithCredentials());
     EXPECT_EQ(json.status, 2);

@@ -305,12 +305,13 @@ TEST(CliDatabaseList, ScansTheListedDatabasesAfterTheArguments)
         utf8["LC_ALL"] = "C.UTF-8";
         const ProcessResult r = RunProcess(kCli, {"--databases-from", list}, utf8);
         EXPECT_EQ(r.status, 64) << r.err;
-        EXPECT_EQ(r.err.substr(0, r.err.find("Usage:")), refusal.message);
+        EXPECT_EQ(r.err, refusal.message + "Try 'brenka-cli --help'.\n");
         EXPECT_EQ(r.out, "");
     }
     const ProcessResult unreadable = RunProcess(kCli, {"--databases-from", folder / "none"}, WithCredentials());
     EXPECT_EQ(unreadable.status, 2);
-    EXPECT_EQ(unreadable.err, "Cannot read the database list " + folder.Path() + "/none: No such file or directory.\n");
+    EXPECT_EQ(unreadable.err,
+              "brenka-cli: Cannot read the database list " + folder.Path() + "/none: No such file or directory.\n");
 }
 
 TEST(CliMonitoringOptions, RefusesWhatCannotBeDone)

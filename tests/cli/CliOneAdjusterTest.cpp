@@ -183,7 +183,7 @@ TEST(CliOneAdjuster, ADatabaseUnderSeveralNamesIsScannedOnce)
                                  ",\n  " + same(network) + ",\n  " + scanned(copy) + "\n]\n";
     std::string notes;
     for (const std::string& name : {db.Path(), link, network})
-        notes += name + ": the same database as " + db.Path() + "; not scanned again.\n";
+        notes += "brenka-cli: " + name + ": the same database as " + db.Path() + "; not scanned again.\n";
 
     for (const char* jobs : {"4", "1"}) {
         SCOPED_TRACE(std::string("--jobs ") + jobs);
@@ -305,7 +305,7 @@ TEST(CliOneAdjuster, AnAliasAndItsFileAreOneDatabase)
     const BoundedResult r = Cli({"--adjust", "--format", "tsv", byAlias, db.Path()});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, byAlias + "\tT01\tG01\t" + std::to_string(keys.Key(1)) + "\t0\n");
-    EXPECT_EQ(r.err, db.Path() + ": the same database as " + byAlias + "; not scanned again.\n");
+    EXPECT_EQ(r.err, "brenka-cli: " + db.Path() + ": the same database as " + byAlias + "; not scanned again.\n");
     EXPECT_EQ(keys.Generators(db.Path()), keys.Keys());
 }
 
@@ -328,8 +328,8 @@ TEST(CliOneAdjuster, TwoAdjustingProcessesAtOnce)
         other.join();
         // The one that waited says once whom it waited for: the other.
         const auto waitedFor = [&](pid_t pid) {
-            return db.Path() + ": waiting for brenka-cli, process " + std::to_string(pid) + ", user " + UserName() +
-                   ", which is adjusting this database.\n";
+            return "brenka-cli: " + db.Path() + ": waiting for brenka-cli, process " + std::to_string(pid) + ", user " +
+                   UserName() + ", which is adjusting this database.\n";
         };
         // Every lagging table is listed, by the one run or the other, as it
         // was found: at 0 below its key. A run that came after its raise
@@ -372,10 +372,12 @@ TEST(CliOneAdjuster, AnAdjustingRunWaitsForTheOneHoldingTheDatabase)
     EXPECT_LT(listed.seconds, 30.0);
 
     // The wait is told once, naming who holds the database: this test.
-    const std::string waiting = db.Path() + ": waiting for " + ThisProcess() + ", which is adjusting this database.\n";
+    const std::string waiting =
+        "brenka-cli: " + db.Path() + ": waiting for " + ThisProcess() + ", which is adjusting this database.\n";
     const BoundedResult refused = Cli({"--adjust", "--all", "--format", "tsv", "--timeout", "2", db.Path()});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err, waiting + "Another adjusting run holds this database; gave up after 2 s.\n");
+    EXPECT_EQ(refused.err, waiting + "brenka-cli: " + db.Path() +
+                               ": Another adjusting run holds this database; gave up after 2 s.\n");
     EXPECT_NE(refused.out.find("T01\tG01\t1200000001\t0\tlagging\t\n"), std::string::npos) << refused.out;
     EXPECT_EQ(keys.Generators(db.Path()), (std::vector<std::int64_t>{0, 0}));
 
@@ -504,8 +506,9 @@ TEST(CliOneAdjuster, NoOtherUserCanHoldTheDatabase)
         const std::unique_ptr<NobodyHolding> holder = c.make();
         const BoundedResult r = Cli({"--adjust", "--format", "tsv", "--timeout", "20", db.Path()});
         EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_EQ(r.err, "Warning: " + db.Path() + ": adjusting without taking turns with other runs: the lock file " +
-                             path + c.reason(holder.get()) + ".\n");
+        EXPECT_EQ(r.err, "brenka-cli: Warning: " + db.Path() +
+                             ": adjusting without taking turns with other runs: the lock file " + path +
+                             c.reason(holder.get()) + ".\n");
         EXPECT_EQ(keys.Generators(db.Path()), keys.Keys());
         // Left in place, and a link's target untouched.
         EXPECT_TRUE(fs::exists(fs::symlink_status(path)));

@@ -93,7 +93,7 @@ TEST_F(CliOutputTarget, ACharacterDeviceIsWrittenInPlace)
     // The full device first: its failed write stops the run before its
     // first raise, so the null device's run still has rows to write.
     const Case cases[] = {
-        {"a full device", 7, 2, "Cannot write the output: No space left on device.\n"},
+        {"a full device", 7, 2, "brenka-cli: Cannot write the output: No space left on device.\n"},
         {"a null device", 3, 1, ""},
     };
     for (const Case& c : cases) {
@@ -219,7 +219,7 @@ TEST_F(CliOutputTarget, RefusesWhatItMustNotWrite)
         const struct stat before = StatOf(at);
         const ProcessResult r = Run(at);
         EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.err, "Cannot write " + at + ": " + c.why + ".\n");
+        EXPECT_EQ(r.err, "brenka-cli: Cannot write " + at + ": " + c.why + ".\n");
         EXPECT_EQ(r.out, "");
         const struct stat after = StatOf(at);
         EXPECT_EQ(after.st_mode, before.st_mode);

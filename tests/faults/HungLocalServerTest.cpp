@@ -33,7 +33,6 @@ public:
     explicit ProbeAimedAt(int port)
     {
         LocalServerProbeSettings probe;
-        probe.lookForWindow = false;
         probe.protocol = TProtocol::TCP;
         probe.serverName = "127.0.0.1/" + std::to_string(port);
         IbUtilsShutdown();

@@ -31,8 +31,8 @@ TEST(OutputFault, AWriteThatFailsEndsTheRunBeforeAnyChange)
         std::string err;
         bool connects; // table and tsv write nothing before the first row
     };
-    const std::string full = "Cannot write the output: No space left on device.\n";
-    const std::string closed = "Cannot write the output: Bad file descriptor.\n";
+    const std::string full = "brenka-cli: Cannot write the output: No space left on device.\n";
+    const std::string closed = "brenka-cli: Cannot write the output: Bad file descriptor.\n";
     const Case cases[] = {
         {"/dev/full", "table", full, true}, {"/dev/full", "tsv", full, true}, {"/dev/full", "json", full, false},
         {"", "table", closed, false},       {"", "tsv", closed, false},       {"", "json", closed, false},
@@ -76,7 +76,7 @@ TEST(OutputFault, AClosedPipeEndsTheRunBeforeItsNextRaise)
     };
     const Case cases[] = {
         {"SIGPIPE as a shell leaves it", false, SIGPIPE, 0, ""},
-        {"SIGPIPE ignored", true, 0, 2, "Cannot write the output: Broken pipe.\n"},
+        {"SIGPIPE ignored", true, 0, 2, "brenka-cli: Cannot write the output: Broken pipe.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,7 +159,7 @@ TEST(OutputFault, HelpAndVersionCheckTheirWritesToo)
             options.stdoutTo = stdoutTo;
             const BoundedResult r = RunBounded(kCli, {option}, options);
             EXPECT_EQ(r.status, 2) << option << " " << stdoutTo;
-            EXPECT_EQ(r.err.rfind("Cannot write the output: ", 0), 0u) << r.err;
+            EXPECT_EQ(r.err.rfind("brenka-cli: Cannot write the output: ", 0), 0u) << r.err;
         }
     }
 }

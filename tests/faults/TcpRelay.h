@@ -1,5 +1,5 @@
 #pragma once
-// A TCP relay on 127.0.0.1 between a client and the local Firebird server,
+// A TCP relay on the loopback address between a client and the local Firebird server,
 // able to lose the connection at a chosen point of the conversation.
 //
 // The conversation is counted in answers: each time the server speaks after
@@ -16,10 +16,14 @@
 
 namespace brenka::test {
 
+// Where a relay listens: on 127.0.0.1, or on ::1.
+enum class RelayListen { Ipv4, Ipv6 };
+
 class TcpRelay {
 public:
-    // Listens on an unused port of 127.0.0.1 and relays to targetPort there.
-    explicit TcpRelay(int targetPort = 3050);
+    // Listens on an unused port of the loopback address and relays to
+    // targetPort on 127.0.0.1.
+    explicit TcpRelay(int targetPort = 3050, RelayListen listen = RelayListen::Ipv4);
     // Closes every connection and the listening socket.
     ~TcpRelay();
     TcpRelay(const TcpRelay&) = delete;

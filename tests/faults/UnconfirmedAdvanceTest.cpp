@@ -209,7 +209,7 @@ TEST_F(UnconfirmedAdvance, SignalWhileTheServerIsSilent)
         });
         ASSERT_FALSE(run.hung);
         EXPECT_EQ(run.status, 128 + signal) << run.err;
-        EXPECT_EQ(run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1), "Interrupted.\n") << run.err;
+        EXPECT_EQ(run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1), "brenka-cli: Interrupted.\n") << run.err;
         EXPECT_TRUE(IsOneJsonDocument(run.out)) << run.out;
         EXPECT_NE(run.out.find("{\"database\": \"" + behind.Path() +
                                "\", \"rows\": [], \"complete\": false, \"error\": \"Interrupted.\"}"),
@@ -253,7 +253,7 @@ TEST_F(UnconfirmedAdvance, SecondSigintEndsAtOnce)
     const auto ended = std::chrono::steady_clock::now();
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(run.status, 130) << run.err;
-    EXPECT_EQ(run.err, "Interrupted.\n");
+    EXPECT_EQ(run.err, "brenka-cli: Interrupted.\n");
     EXPECT_EQ(run.out, "[\n  {\"database\": " + JsonText(LocationThroughPort(relay.Port(), db_.Path())) +
                            ", \"rows\": [], \"complete\": false, \"error\": \"Interrupted.\"}\n]\n");
     EXPECT_TRUE(IsOneJsonDocument(run.out)) << run.out;

@@ -106,12 +106,15 @@ TEST_F(LocalServerProbe, OtherErrorClassReachesTheCaller)
     const std::string probe = Good({"probe"}, unregistered);
     EXPECT_TRUE(StartsWith(probe, "ClientError ")) << probe;
     EXPECT_NE(probe.find("IBServer"), std::string::npos) << probe;
-    for (const char* location : {"/var/db/x.fdb", "localhost:C:\\x.fdb", "LOCALHOST:/var/db/x.fdb"}) {
+    for (const char* location : {"/var/db/x.fdb", "localhost:C:\\x.fdb", ":/var/db/x.fdb"}) {
         const std::string resolve = Good({"resolve", location}, unregistered);
         EXPECT_TRUE(StartsWith(resolve, "ClientError ")) << location << ": " << resolve;
     }
-    // No probe, no service: the error does not arise.
+    // No probe, no service: the error does not arise. host:/path never asks
+    // the probe, localhost included.
     EXPECT_EQ(Good({"resolve", "srv:C:\\x.fdb"}, unregistered), "resolved TCP [srv] [C:\\x.fdb] [srv:C:\\x.fdb]");
+    EXPECT_EQ(Good({"resolve", "LOCALHOST:/var/db/x.fdb"}, unregistered),
+              "resolved TCP [LOCALHOST] [/var/db/x.fdb] [LOCALHOST:/var/db/x.fdb]");
 }
 
 TEST_F(LocalServerProbe, ServerWindowAloneAnswersYes)

@@ -99,8 +99,12 @@ DatabaseRunResult RunDatabase(const RunShared& shared, const std::string& locati
         Transaction transaction(connection);
         const CancelOnInterrupt cancelOnInterrupt(shared.interruption, connection);
         std::optional<Watchdog> watchdog;
-        if (const std::optional<unsigned> bound = shared.options.timeoutSeconds)
+        if (const std::optional<unsigned> bound = shared.options.timeoutSeconds) {
             watchdog.emplace(connection, std::chrono::seconds(*bound));
+            // The watchdog reaches only an open connection: the opening has
+            // a bound of its own, from the same moment.
+            connection.BoundOpening(std::chrono::seconds(*bound));
+        }
         CliFrontEnd frontEnd(shared, shownLocation, index, watchdog ? &*watchdog : nullptr);
         ScanRequest request = frontEnd.Request(location);
         try {

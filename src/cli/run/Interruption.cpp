@@ -36,7 +36,7 @@ sigset_t WatchedSignals()
 
 [[noreturn]] void EndAtOnce(int signal)
 {
-    static const char kText[] = "Interrupted.\n";
+    static const char kText[] = "brenka-cli: Interrupted.\n";
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
     std::_Exit(128 + signal);
 }
