@@ -118,9 +118,9 @@ TEST(CliDiscover, WithoutTheOptionTheMissingTableIsNamedAndTheWayAroundIt)
     const ProcessResult r = Cli(db, {"--format", "tsv"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_THAT(r.err, HasSubstr("The database has no table SYNCTABLEID. brenka-cli --discover finds the "
-                                 "generators that feed its keys from the catalog."));
-    EXPECT_THAT(r.err, ::testing::Not(HasSubstr("Dynamic SQL Error")));
+    EXPECT_EQ(r.err, "brenka-cli: " + db.Path() +
+                         ": The database has no table SYNCTABLEID. brenka-cli --discover finds the "
+                         "generators that feed its keys from the catalog.\n");
 }
 
 // A table, key and generator stored in mixed case and beyond ASCII: the
@@ -164,8 +164,9 @@ TEST(CliDiscover, TwoSourcesThatDisagreeAreBothCheckedWithAWarning)
     const ProcessResult r = Cli(db, {"--discover", "--format", "tsv"});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, "ORDERS\tORDERS_GEN\t30\t0\tSYNCTABLEID\nORDERS\tORDERS_ALT\t30\t0\tORDERS_BI\n");
-    EXPECT_THAT(r.err, HasSubstr(": table ORDERS, key ID: generator ORDERS_GEN from SYNCTABLEID, generator "
-                                 "ORDERS_ALT from ORDERS_BI; both are checked.\n"));
+    EXPECT_EQ(r.err, "brenka-cli: Warning: " + db.Path() +
+                         ": table ORDERS, key ID: generator ORDERS_GEN from SYNCTABLEID, generator "
+                         "ORDERS_ALT from ORDERS_BI; both are checked.\n");
 }
 
 } // namespace
