@@ -4,6 +4,8 @@
 // with a plain model of the rules: the file path is taken whole, at any
 // length, and nothing is refused.
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,26 +42,94 @@ std::string FirstCharacters(std::string_view text, std::size_t count)
 struct Split {
     bool hasServer = false;
     std::string location, server, fileName;
+    // The Windows forms (two backslashes, a drive letter's colon) may name
+    // the local server; host:/path and the URLs never ask the probe.
+    bool windowsForm = false;
 };
+
+// host:/path as a Linux administrator types it: a host name of two or more
+// characters, an IPv4 address or a bracketed IPv6 address, with an optional
+// /port or /service, then a colon and an absolute path.
+bool OneOf(char c, std::string_view set)
+{
+    return set.find(c) != std::string_view::npos;
+}
+
+bool IsAsciiAlnum(char c)
+{
+    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+bool IsWord(std::string_view text)
+{
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return IsAsciiAlnum(c) || OneOf(c, "._-"); });
+}
+
+bool IsHost(std::string_view host)
+{
+    if (host.size() >= 3 && host.front() == '[' && host.back() == ']') {
+        const std::string_view inside = host.substr(1, host.size() - 2);
+        return inside.find(':') != std::string_view::npos && std::ranges::all_of(inside, [](char c) {
+                   return std::isxdigit(static_cast<unsigned char>(c)) || OneOf(c, ":.");
+               });
+    }
+    return host.size() >= 2 && !OneOf(host.front(), ".-") && IsWord(host);
+}
+
+// The server text: a host, or a host, a slash and a port or service name.
+bool IsServer(std::string_view server)
+{
+    const std::size_t slash = server.find('/');
+    if (slash == std::string_view::npos)
+        return IsHost(server);
+    return IsHost(server.substr(0, slash)) && IsWord(server.substr(slash + 1));
+}
+
+bool MatchHostPath(const std::string& location, std::size_t colon, Split& split)
+{
+    if (colon == std::string::npos || location.compare(colon + 1, 1, "/") != 0 ||
+        !IsServer(std::string_view(location).substr(0, colon)))
+        return false;
+    split = {true, location, location.substr(0, colon), location.substr(colon + 1)};
+    return true;
+}
+
+bool IsUrl(const std::string& location)
+{
+    std::string head = location.substr(0, 8);
+    for (char& c : head)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return head.starts_with("inet://") || head.starts_with("inet4://") || head.starts_with("inet6://");
+}
 
 Split ModelSplit(const std::string& location)
 {
     if (location.starts_with("\\\\")) {
         const std::string rest = location.substr(2);
         const std::size_t slash = rest.find('\\');
-        Split s{true, "", slash == std::string::npos ? "" : rest.substr(0, slash), ""};
+        Split s{true, "", slash == std::string::npos ? "" : rest.substr(0, slash), "", true};
         s.fileName = slash == std::string::npos ? rest : rest.substr(slash + 1);
         s.location = s.server + ":" + s.fileName;
         return s;
     }
+    // A URL is the client library's to read: handed on whole.
+    if (IsUrl(location))
+        return {true, location, "", location};
+    Split s;
+    // An IPv6 address's own colons come before the drive-letter rule.
+    if (location.starts_with('[') && location.find(']') != std::string::npos &&
+        MatchHostPath(location, location.find(':', location.find(']')), s))
+        return s;
     const std::size_t colon = location.find(':');
     if (colon == std::string::npos)
         return {false, location, "", ""};
     // The colon of the path is looked for among its first characters only.
     const std::string path = location.substr(colon + 1);
-    if (FirstCharacters(path, kColonSearchChars).find(':') == std::string::npos)
-        return {false, location, "", ""};
-    return {true, location, location.substr(0, colon), path};
+    if (FirstCharacters(path, kColonSearchChars).find(':') != std::string::npos)
+        return {true, location, location.substr(0, colon), path, true};
+    if (MatchHostPath(location, colon, s))
+        return s;
+    return {false, location, "", ""};
 }
 
 bool IsLocalHost(const std::string& server)
@@ -106,7 +176,7 @@ void CheckResolve(const std::string& typed, const std::string& user, const std::
     FUZZ_CHECK(probeCalls <= 1);
     FUZZ_CHECK(protocol == TProtocol::TCP || protocol == TProtocol::Local);
     if (split.hasServer) {
-        const bool asks = IsLocalHost(split.server);
+        const bool asks = split.windowsForm && IsLocalHost(split.server);
         FUZZ_CHECK(probeCalls == (asks ? 1 : 0));
         FUZZ_CHECK(protocol == (asks && probeAnswer ? TProtocol::Local : TProtocol::TCP));
         FUZZ_CHECK(server == split.server && fileName == split.fileName && location == split.location);
