@@ -40,8 +40,7 @@ struct Counters {
 Counters Read(Connection& c)
 {
     Transaction t(c);
-    t.ReadOnly = true;
-    t.StartTransaction();
+    t.StartTransaction({.readOnly = true});
     Query q(c, t);
     q.SQL = {"SELECT CAST(MON$PAGE_READS AS VARCHAR(20)) AS R, CAST(MON$PAGE_FETCHES AS VARCHAR(20)) AS F",
              "FROM MON$IO_STATS WHERE MON$STAT_GROUP = 0"};

@@ -20,7 +20,8 @@
 #include "db/Errors.h"
 #include "db/Transaction.h"
 #include "scan/NameText.h"
-#include "scan/ScanFrontEnd.h"
+#include "scan/ScanEvents.h"
+#include "scan/ScanRequest.h"
 #include "scan/Scanner.h"
 #include "scan/TableInfo.h"
 
@@ -169,20 +170,11 @@ void CheckStoredName(const std::string& stored, const std::string& given)
         FUZZ_CHECK(stored.find_first_of("'\";-/*()[], \t\r\n\\") == std::string::npos);
 }
 
-// Records whatever the check might do to the result list.
-struct SilentFrontEnd : brenka::IScanFrontEnd {
-    std::string DatabaseLocation() const override { return {}; }
-    std::string UserName() const override { return {}; }
-    std::string Password() const override { return {}; }
-    std::string PathCaption() const override { return {}; }
-    std::string UserNameCaption() const override { return {}; }
-    std::string PasswordCaption() const override { return {}; }
-    bool AdjustGenerators() const override { return true; }
-    void ClearResults() override {}
-    void AddResultRow(const std::string&, const std::string&, const std::string&, const std::string&) override
-    {
-        ++rows;
-    }
+// Counts whatever row the check might tell.
+struct RowCounter : brenka::ScanEvents {
+    void TableDecided(const brenka::TableRow&) override { ++rows; }
+    void AdvanceSending(const brenka::TableRow&) override { ++rows; }
+    void AdvanceDone(const brenka::TableRow&) override { ++rows; }
     int rows = 0;
 };
 
@@ -193,10 +185,12 @@ void CheckRefusal(const brenka::TBrenkaTableInfo& table)
         if (!offending && !brenka::IsPlainIdentifier(*name))
             offending = name;
 
-    SilentFrontEnd frontEnd;
+    RowCounter events;
+    brenka::ScanRequest request;
+    request.adjust = [] { return true; };
     brenka::Connection connection;
     brenka::Transaction transaction(connection);
-    brenka::TScanner scanner(frontEnd, connection, transaction);
+    brenka::TScanner scanner(request, events, connection, transaction);
     int statements = 0;
     scanner.OnStatement = [&](const std::string&) { ++statements; };
     try {
@@ -215,7 +209,7 @@ void CheckRefusal(const brenka::TBrenkaTableInfo& table)
             FUZZ_CHECK(typeid(e) == typeid(brenka::ClientError));
         }
     }
-    FUZZ_CHECK(statements == 0 && frontEnd.rows == 0 && !transaction.Active());
+    FUZZ_CHECK(statements == 0 && events.rows == 0 && !transaction.Active());
 }
 
 } // namespace

@@ -25,12 +25,14 @@
 #include "cli/output/OutputFile.h"
 #include "cli/run/OutputOrder.h"
 #include "cli/input/PasswordPrompt.h"
-#include "cli/output/ReplacedFile.h"
+#include "cli/output/OutputTarget.h"
 #include "cli/output/RowPrinter.h"
+#include "cli/output/StderrText.h"
 #include "cli/run/RunAll.h"
 #include "cli/run/SameDatabases.h"
 #include "cli/input/StandardFiles.h"
 #include "db/ClientLibrary.h"
+#include "db/Connection.h"
 #include "ibutils/IbUtils.h"
 #include "scan/ErrorText.h"
 #include "scan/NameText.h"
@@ -56,9 +58,7 @@ public:
         try {
             // A command-line tool never touches the X display: it runs from
             // cron and over ssh, and the window looked for is a desktop's.
-            LocalServerProbeSettings probe;
-            probe.lookForWindow = false;
-            IbUtilsStartup(probe);
+            IbUtilsStartup(LocalServerProbeSettings{});
         } catch (...) {
             DatabaseLayerShutdown();
             throw;
@@ -121,10 +121,7 @@ SecretText Password(const std::string& userName, const LocaleText& text)
 
 void ShowText(const std::string& text)
 {
-    std::cerr << text;
-    if (text.empty() || text.back() != '\n')
-        std::cerr << '\n';
-    std::cerr << std::flush;
+    std::cerr << StderrText(text) << std::flush;
 }
 
 void ShowError(const std::exception& error)
@@ -143,21 +140,17 @@ std::string StartTime()
     return text;
 }
 
-// `replaced`, when the output goes to a file, takes the place of that file
-// once the output is complete; an interrupted run leaves the file as it was.
-int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output, ReplacedFile* replaced)
+// `replaced`, when the output goes to --output, is committed once the output
+// is complete: a file takes the place of the old one, and an interrupted run
+// leaves the old file as it was.
+int Scan(CliOptions options, const LocaleText& text, OutputFile& output, OutputTarget* replaced)
 {
     std::vector<std::string> locations;
     for (const std::string& database : options.databases)
         locations.push_back(AbsoluteLocation(database, text));
-    CliSettings settings;
-    settings.userName = options.userGiven ? options.user : FromEnvironment("ISC_USER", text).value_or("SYSDBA");
-    settings.adjust = options.adjust;
-    // The metrics cover every table checked.
-    settings.all = options.all || options.format == OutputFormat::OpenMetrics;
-    settings.headroomPercent = options.headroomPercent;
-    const SecretText password = Password(settings.userName, text);
-    settings.password = &password;
+    if (!options.userGiven)
+        options.user = FromEnvironment("ISC_USER", text).value_or("SYSDBA");
+    const SecretText password = Password(options.user, text);
 
     // Made before the interruption, whose thread may reach it until the end.
     std::optional<SameDatabases> same;
@@ -167,17 +160,9 @@ int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output, 
     // and before the client library starts a thread that could take one.
     Interruption interruption;
     const Modules modules;
-    PrinterSettings printing;
-    printing.format = options.format;
-    printing.all = options.all;
-    printing.databases = options.databases;
-    printing.programVersion = BRENKA_VERSION;
-    printing.startTime = StartTime();
-    const auto printer = MakeRowPrinter(printing, output.Stream());
+    const auto printer = MakeRowPrinter(options, output.Stream(), {BRENKA_VERSION, StartTime()});
     OutputOrder order(*printer, std::cerr, ::isatty(STDERR_FILENO) ? &std::cerr : nullptr, options.databases);
-    RunShared shared{settings, options.databases, order, std::nullopt, same ? &*same : nullptr, &interruption};
-    if (options.timeoutSeconds)
-        shared.timeout = std::chrono::seconds(*options.timeoutSeconds);
+    const RunShared shared{options, password, order, same ? &*same : nullptr, &interruption};
 
     // Written before anything is opened: output that cannot be written
     // stops the run before it starts.
@@ -219,7 +204,15 @@ int Scan(const CliOptions& options, const LocaleText& text, OutputFile& output, 
         failed = failed || result.failed;
         lagging = lagging || result.lagging > 0;
     }
-    return failed ? kRunFailed : lagging ? kRowsListed : kNothingListed;
+    const int status = failed ? kRunFailed : lagging ? kRowsListed : kNothingListed;
+    // An attach given up at the bound still runs inside the client library:
+    // the output is complete, and the program ends without taking the
+    // library down under it.
+    if (Connection::OpeningsLeftRunning()) {
+        std::cerr << std::flush;
+        std::_Exit(status);
+    }
+    return status;
 }
 
 } // namespace
@@ -249,14 +242,14 @@ int main(int argc, char** argv)
             CheckDatabases(options);
         }
     } catch (const UsageError& error) {
-        std::cerr << "brenka-cli: " << ShownMessage(error.what()) << "\n" << UsageText() << std::flush;
+        std::cerr << UsageErrorText(ShownMessage(error.what())) << std::flush;
         return kUsageWrong;
     } catch (const std::exception& error) {
         ShowError(error);
         return kRunFailed;
     }
 
-    std::optional<ReplacedFile> replaced;
+    std::optional<OutputTarget> replaced;
     try {
         if (options.outputPath)
             replaced.emplace(*options.outputPath);

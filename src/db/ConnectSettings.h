@@ -4,6 +4,7 @@
 // are.
 
 #include <string>
+#include <vector>
 
 #include "misc/SecretText.h"
 
@@ -23,6 +24,12 @@ struct ConnectSettings {
 
     // "server:database", or the database alone when there is no server.
     std::string AttachName() const;
+
+    enum PasswordLine { WithoutPassword, WithPassword };
+    // The settings as "Name=Value" lines, in the order Database, RoleName,
+    // User_Name, Password, SQLDialect, DriverID, Server; the password's line
+    // is left empty unless asked for.
+    std::vector<std::string> ParamLines(PasswordLine password) const;
 };
 
 } // namespace brenka

@@ -8,6 +8,13 @@
 
 #include <ibase.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 namespace brenka {
 
 using namespace Firebird;
@@ -34,6 +41,96 @@ void AddAttachParams(fb::Xpb& dpb, const ConnectSettings& p)
     // Last: see Xpb.
     if (!p.password.Empty())
         dpb.String(isc_dpb_password, p.password.View());
+}
+
+namespace {
+
+fb::Owned<IAttachment> AttachNow(const ConnectSettings& p)
+{
+    fb::Xpb dpb(IXpbBuilder::DPB);
+    dpb.Int(isc_dpb_connect_timeout, kConnectTimeoutSeconds);
+    AddAttachParams(dpb, p);
+
+    const fb::Utf8Texts utf8;
+    return fb::Checked([&](fb::Status* s) {
+        fb::Owned<IProvider> provider(fb::Master()->getDispatcher());
+        return fb::Owned<IAttachment>(provider->attachDatabase(s, p.AttachName().c_str(), dpb.Length(), dpb.Buffer()));
+    });
+}
+
+ConnectSettings CopyOf(const ConnectSettings& p)
+{
+    ConnectSettings copy;
+    copy.database = p.database;
+    copy.server = p.server;
+    copy.userName = p.userName;
+    copy.password.Append(p.password.View());
+    copy.roleName = p.roleName;
+    copy.driverId = p.driverId;
+    copy.dialect = p.dialect;
+    return copy;
+}
+
+std::atomic<bool> openingsLeftRunning{false};
+
+// An attach on a thread of its own, and what became of it; shared by the
+// thread and the caller, either of which may be the last to let go.
+struct PendingAttach {
+    explicit PendingAttach(ConnectSettings p) : settings(std::move(p)) {}
+
+    const ConnectSettings settings;
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    bool givenUp = false;
+    fb::Owned<IAttachment> attachment;
+    std::exception_ptr error;
+};
+
+// The client library cannot cancel an attach, and taking the library down
+// under one has crashed it: an attach that outlives the bound is left to
+// finish on its own thread, and whatever it brings back is let go there.
+fb::Owned<IAttachment> AttachWithin(const ConnectSettings& p, const OpeningBound& bound)
+{
+    auto pending = std::make_shared<PendingAttach>(CopyOf(p));
+    std::thread([pending] {
+        fb::Owned<IAttachment> attachment;
+        std::exception_ptr error;
+        try {
+            attachment = AttachNow(pending->settings);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const std::lock_guard lock(pending->mutex);
+        if (pending->givenUp)
+            return; // the late attachment, if any, is detached on the way out
+        pending->attachment = std::move(attachment);
+        pending->error = error;
+        pending->done = true;
+        pending->ended.notify_all();
+    }).detach();
+
+    std::unique_lock lock(pending->mutex);
+    if (!pending->ended.wait_until(lock, bound.deadline, [&] { return pending->done; })) {
+        pending->givenUp = true;
+        openingsLeftRunning = true;
+        throw ClientError("The server did not answer within " + std::to_string(bound.shownSeconds) + " s.");
+    }
+    if (pending->error)
+        std::rethrow_exception(pending->error);
+    return std::move(pending->attachment);
+}
+
+} // namespace
+
+bool Connection::OpeningsLeftRunning() noexcept
+{
+    return openingsLeftRunning;
+}
+
+void Connection::BoundOpening(std::chrono::seconds bound)
+{
+    openingBound_ = OpeningBound{std::chrono::steady_clock::now() + bound, bound.count()};
 }
 
 IAttachment* Connection::Impl::Attached() const
@@ -87,8 +184,13 @@ void Connection::SetConnected(bool on)
 
 void Connection::Open(const ConnectSettings& settings)
 {
-    if (!Connected())
-        Attach(settings);
+    if (Connected())
+        return;
+    if (!settings.driverId.empty())
+        DriverName = settings.driverId;
+    LoginPrompt = false;
+    Params = settings.ParamLines(ConnectSettings::WithoutPassword);
+    Attach(settings);
 }
 
 void Connection::Attach(const ConnectSettings& p)
@@ -99,17 +201,11 @@ void Connection::Attach(const ConnectSettings& p)
     if (!p.driverId.empty())
         CheckDriver(p.driverId);
 
-    fb::Xpb dpb(IXpbBuilder::DPB);
-    dpb.Int(isc_dpb_connect_timeout, kConnectTimeoutSeconds);
-    AddAttachParams(dpb, p);
-
-    const fb::Utf8Texts utf8;
-    impl_->Attach(fb::Checked([&](fb::Status* s) {
-                      fb::Owned<IProvider> provider(fb::Master()->getDispatcher());
-                      return fb::Owned<IAttachment>(
-                          provider->attachDatabase(s, p.AttachName().c_str(), dpb.Length(), dpb.Buffer()));
-                  }),
-                  p.dialect);
+    if (!openingBound_) {
+        impl_->Attach(AttachNow(p), p.dialect);
+        return;
+    }
+    impl_->Attach(AttachWithin(p, *openingBound_), p.dialect);
 }
 
 void Connection::Cancel()

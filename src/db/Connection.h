@@ -2,13 +2,21 @@
 // One database connection, configured by "Name=Value" parameter lines or
 // by typed settings.
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "db/ConnectSettings.h"
 
 namespace brenka {
+
+struct OpeningBound {
+    std::chrono::steady_clock::time_point deadline;
+    // For the message.
+    long long shownSeconds = 0;
+};
 
 class Connection {
 public:
@@ -33,8 +41,10 @@ public:
     // failed detach still leaves the connection closed, and is raised.
     void SetConnected(bool on);
     void Open() { SetConnected(true); }
-    // Attaches with the settings as given, not the lines (which stay as
-    // they are); does nothing when open.
+    // Made from the settings in one step: the driver (when they name one),
+    // no login prompt and the parameter lines (the password's left empty)
+    // set from them, then attached with the settings as given. Does nothing
+    // when open.
     void Open(const ConnectSettings& settings);
     void Close() { SetConnected(false); }
 
@@ -52,8 +62,20 @@ public:
     // Safe to call from another thread; does nothing when closed.
     void CancelOperation();
 
+    // Bounds every later opening: past bound from now, Open gives up waiting
+    // and raises ClientError ("The server did not answer within N s."),
+    // whatever point the attach has reached. The attach itself cannot be
+    // cancelled: it goes on, on a thread of its own, and is let go there.
+    void BoundOpening(std::chrono::seconds bound);
+    // True once an opening was given up in this process while its attach
+    // still ran: the client library must then not be shut down, and the
+    // process should end without it (std::_Exit) once its output is done.
+    static bool OpeningsLeftRunning() noexcept;
+
 private:
     void Attach(const ConnectSettings& settings);
+
+    std::optional<OpeningBound> openingBound_;
 
     struct Impl;
     friend struct ConnectionAccess;

@@ -28,7 +28,7 @@ public:
         if (pos_ + 3 > size_)
             throw ClientError("The server's account of the database is cut short");
         const unsigned char tag = data_[pos_];
-        if (tag == isc_info_truncated || tag == isc_info_error)
+        if (tag == isc_info_truncated)
             throw ClientError("The server's account of the database could not be read");
         const std::size_t length = data_[pos_ + 1] | static_cast<std::size_t>(data_[pos_ + 2]) << 8;
         pos_ += 3;
@@ -83,7 +83,9 @@ std::string Hex(const std::string& bytes)
 DatabaseOrigin ReadDatabaseOrigin(const Connection& connection)
 {
     IAttachment* attachment = ConnectionAccess::Of(connection).Attached();
-    const unsigned char items[] = {isc_info_db_id, isc_info_creation_date, isc_info_end};
+    // An item the server does not know (the file's identity, on an older
+    // server) is answered with isc_info_error, and the others still.
+    const unsigned char items[] = {isc_info_db_id, isc_info_creation_date, fb_info_db_file_id, isc_info_end};
     // A path of up to 255 bytes and a host name fit many times over.
     std::array<unsigned char, 2048> answer{};
     fb::Checked([&](fb::Status* s) {
@@ -100,6 +102,9 @@ DatabaseOrigin ReadDatabaseOrigin(const Connection& connection)
             break;
         case isc_info_creation_date:
             origin.created = Hex(bytes);
+            break;
+        case fb_info_db_file_id:
+            origin.fileId = Hex(bytes);
             break;
         default:
             break;

@@ -34,6 +34,16 @@ private:
     std::string sqlState_;
 };
 
+// The connection broke, was broken off from this side (Connection::Cancel),
+// or the server cancelled the operation or shut the connection or the
+// database down. Unlike a refusal, which the server gives for a statement it
+// did not run, a statement already sent may have run while its answer never
+// came.
+class LostAnswer : public InterBaseError {
+public:
+    using InterBaseError::InterBaseError;
+};
+
 // A refusal by the database layer itself (bad settings, misuse, wrong types).
 class ClientError : public Exception {
 public:

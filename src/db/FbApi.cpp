@@ -41,6 +41,20 @@ std::string FormattedStatus(IStatus* status)
     }
 }
 
+// The codes that say the answer was lost rather than refused.
+constexpr std::array kLostAnswerCodes = {
+    isc_network_error,
+    isc_net_read_err,
+    isc_net_write_err,
+    isc_lost_db_connection,
+    isc_conn_lost,
+    isc_cancelled,
+    isc_att_shutdown,
+    isc_shutdown,
+    // The connection's handle is gone: broken off before the call reached it.
+    isc_bad_db_handle,
+};
+
 } // namespace
 
 void RaiseInterBaseError(IStatus* status)
@@ -50,7 +64,10 @@ void RaiseInterBaseError(IStatus* status)
     std::array<char, 6> sqlState{}; // five characters and a NUL
     fb_sqlstate(sqlState.data(), vector);
     const long errorCode = vector[0] == isc_arg_gds ? static_cast<long>(vector[1]) : 0;
-    throw InterBaseError(text, static_cast<int>(isc_sqlcode(vector)), errorCode, sqlState.data());
+    const int sqlCode = static_cast<int>(isc_sqlcode(vector));
+    if (std::find(kLostAnswerCodes.begin(), kLostAnswerCodes.end(), errorCode) != kLostAnswerCodes.end())
+        throw LostAnswer(text, sqlCode, errorCode, sqlState.data());
+    throw InterBaseError(text, sqlCode, errorCode, sqlState.data());
 }
 
 } // namespace brenka::fb

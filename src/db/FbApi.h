@@ -26,8 +26,9 @@ inline constexpr const char* kServerProvidersOnly = "Providers=Remote,Loopback";
 // Firebird::FbException carrying a copy of its errors.
 using Status = Firebird::ThrowStatusWrapper;
 
-// Raises the errors of status as InterBaseError: the library's formatted
-// message unchanged, the SQL code, the first engine code and the SQLSTATE.
+// Raises the errors of status as InterBaseError (LostAnswer when they say the
+// answer was lost): the library's formatted message unchanged, the SQL code,
+// the first engine code and the SQLSTATE.
 [[noreturn]] void RaiseInterBaseError(Firebird::IStatus* status);
 
 // Runs call(Status*) and gives its result; a failure of any client call in it

@@ -52,4 +52,16 @@ ConnectSettings ReadConnectParams(const std::vector<std::string>& params)
     return p;
 }
 
+std::vector<std::string> ConnectSettings::ParamLines(PasswordLine password) const
+{
+    std::vector<std::string> lines = {"Database=" + database, "RoleName=" + roleName, "User_Name=" + userName,
+                                      "Password="};
+    if (password == WithPassword)
+        lines.back().append(this->password.View());
+    lines.push_back("SQLDialect=" + std::to_string(dialect));
+    lines.push_back("DriverID=" + driverId);
+    lines.push_back("Server=" + server);
+    return lines;
+}
+
 } // namespace brenka

@@ -26,15 +26,15 @@ bool Transaction::Active() const noexcept
     return impl_->transaction != nullptr;
 }
 
-void Transaction::StartTransaction()
+void Transaction::StartTransaction(TransactionOptions options)
 {
     if (impl_->transaction)
         throw ClientError("The transaction is already active");
     IAttachment* attachment = ConnectionAccess::Of(connection_).Attached();
 
     fb::Xpb tpb(IXpbBuilder::TPB);
-    tpb.Tag(ReadOnly ? isc_tpb_read : isc_tpb_write);
-    if (ReadCommitted) {
+    tpb.Tag(options.readOnly ? isc_tpb_read : isc_tpb_write);
+    if (options.readCommitted) {
         tpb.Tag(isc_tpb_read_committed);
         tpb.Tag(isc_tpb_rec_version);
     } else {

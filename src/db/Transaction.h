@@ -7,6 +7,16 @@ namespace brenka {
 
 class Connection;
 
+// How a transaction runs. Read-only: costs the server less to start and end,
+// and refuses every change. Read committed: every statement sees the newest
+// committed data; otherwise the transaction works on a snapshot taken at its
+// start. Either way it never waits on a lock: a conflict fails at once
+// instead of holding the user's thread.
+struct TransactionOptions {
+    bool readOnly = false;
+    bool readCommitted = true;
+};
+
 class Transaction {
 public:
     explicit Transaction(Connection& connection);
@@ -15,19 +25,11 @@ public:
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    // Taken by the next StartTransaction. Read-only: costs the server less to
-    // start and end, and refuses every change. Read committed: every
-    // statement sees the newest committed data; otherwise the transaction
-    // works on a snapshot taken at its start. Either way it never waits on a
-    // lock: a conflict fails at once instead of holding the user's thread.
-    bool ReadOnly = false;
-    bool ReadCommitted = true;
-
     Connection& GetConnection() const noexcept { return connection_; }
     bool Active() const noexcept;
 
     // Raises ClientError when already active or when the connection is closed.
-    void StartTransaction();
+    void StartTransaction(TransactionOptions options = {});
     // Raise ClientError when not active. A failed commit leaves the
     // transaction active, to be rolled back; a failed rollback ends it.
     void Commit();

@@ -6,9 +6,7 @@ namespace brenka {
 
 TransactionGuard::TransactionGuard(Transaction& transaction, TransactionOptions options) : transaction_(transaction)
 {
-    transaction_.ReadOnly = options.readOnly;
-    transaction_.ReadCommitted = options.readCommitted;
-    transaction_.StartTransaction();
+    transaction_.StartTransaction(options);
 }
 
 TransactionGuard::~TransactionGuard()

@@ -4,18 +4,13 @@
 // Commit ended it first. Whatever leaves the scope early (an error, a
 // return) so leaves nothing half done behind.
 
+#include "db/Transaction.h"
+
 namespace brenka {
-
-class Transaction;
-
-struct TransactionOptions {
-    bool readOnly = false;
-    bool readCommitted = true;
-};
 
 class TransactionGuard {
 public:
-    // Sets the options on transaction and starts it; a failed start is raised
+    // Starts the transaction with the options; a failed start is raised
     // and leaves nothing to roll back.
     explicit TransactionGuard(Transaction& transaction, TransactionOptions options = {});
     // Rolls back a transaction still active. A rollback that fails here is

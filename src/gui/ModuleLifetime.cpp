@@ -5,6 +5,7 @@
 
 #include "db/ClientLibrary.h"
 #include "ibutils/IbUtils.h"
+#include "ibutils/ServerWindow.h"
 #include "misc/Misc.h"
 
 namespace brenka::gui {
@@ -17,7 +18,14 @@ std::vector<Module> ProgramModules()
         // Registers the client library that the location utilities look up.
         {"database layer", [] { DatabaseLayerStartup(); }, [] { DatabaseLayerShutdown(); }},
         {"general utilities", [] { MiscStartup(); }, [] { MiscShutdown(); }},
-        {"location utilities", [] { IbUtilsStartup(); }, [] { IbUtilsShutdown(); }},
+        // The server's own window on the desktop counts as a running server.
+        {"location utilities",
+         [] {
+             LocalServerProbeSettings probe;
+             probe.serverWindow = ServerWindowExists;
+             IbUtilsStartup(probe);
+         },
+         [] { IbUtilsShutdown(); }},
     };
 }
 

@@ -14,7 +14,6 @@
 
 #include "gui/ErrorDisplay.h"
 #include "scan/NameText.h"
-#include "scan/Scanner.h"
 
 namespace brenka::gui {
 
@@ -192,8 +191,8 @@ void TfrmMain::Button1Click()
     // The steps before the connection is touched take no time: a run that
     // stops there shows its error as the click's own.
     ClearResults();
-    TScanner(*this, FDConnection, ReadWriteTransaction).ValidateSettings();
-    scan_ = std::make_unique<WindowScan>(*this, *this, FDConnection, ReadWriteTransaction, CheckBox1->isChecked(),
+    // Checks the settings (ValidateSettings) before the scan starts.
+    scan_ = std::make_unique<WindowScan>(*this, FDConnection, ReadWriteTransaction,
                                          [this](const std::exception_ptr& error) { ScanEnded(error); });
     busy_.emplace();
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The program's one window: the three connection settings, the adjust
-// choice, the Run Scan button and the list of lagging generators. It is the
-// scan's front end and owns the connection and transaction the scan uses;
-// the scan itself runs on a thread of its own (WindowScan), one at a time.
+// choice, the Run Scan button and the list of lagging generators. It owns
+// the connection and transaction the scan uses; the scan itself runs on a
+// thread of its own through the window's adapter (WindowScan), one at a
+// time.
 
 #include <exception>
 #include <memory>
@@ -15,7 +16,6 @@
 #include "db/Transaction.h"
 #include "gui/BusyCursor.h"
 #include "gui/WindowScan.h"
-#include "scan/ScanFrontEnd.h"
 
 class QCheckBox;
 class QLabel;
@@ -25,7 +25,7 @@ class QTableWidget;
 
 namespace brenka::gui {
 
-class TfrmMain : public QWidget, public IScanFrontEnd {
+class TfrmMain : public QWidget {
     Q_OBJECT
 
 public:
@@ -47,16 +47,23 @@ public:
     // stopped. Does nothing when no scan runs.
     void StopScan();
 
-    std::string DatabaseLocation() const override;
-    std::string UserName() const override;
-    std::string Password() const override;
-    std::string PathCaption() const override;
-    std::string UserNameCaption() const override;
-    std::string PasswordCaption() const override;
-    bool AdjustGenerators() const override;
-    void ClearResults() override;
-    void AddResultRow(const std::string& tableName, const std::string& generatorName, const std::string& maxValue,
-                      const std::string& genValue) override;
+    // The settings as typed (UTF-8), untrimmed.
+    std::string DatabaseLocation() const;
+    std::string UserName() const;
+    std::string Password() const;
+    // The captions of the labels that name the three settings.
+    std::string PathCaption() const;
+    std::string UserNameCaption() const;
+    std::string PasswordCaption() const;
+    // Whether lagging generators are to be set.
+    bool AdjustGenerators() const;
+    // Removes every result row.
+    void ClearResults();
+    // Appends a result row: the table name, then the generator name (as the
+    // scan's rows name them, not yet escaped for showing), the highest key
+    // and the generator's value, both numbers in decimal.
+    virtual void AddResultRow(const std::string& tableName, const std::string& generatorName,
+                              const std::string& maxValue, const std::string& genValue);
 
 private:
     void CreateSettingsPanel();

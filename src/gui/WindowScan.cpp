@@ -8,8 +8,9 @@
 #include <QObject>
 
 #include "db/Errors.h"
-#include "scan/FrontEndEvents.h"
-#include "scan/ScanFrontEnd.h"
+#include "gui/TfrmMain.h"
+#include "misc/Wipe.h"
+#include "scan/ScanEvents.h"
 #include "scan/Scanner.h"
 
 namespace brenka::gui {
@@ -21,11 +22,15 @@ namespace {
 // within a second.
 constexpr std::chrono::milliseconds kCancelGrace{250};
 
-// The window's settings as read on its own thread, with an adjust decision
-// the scan's thread may ask.
-ScanRequest WithAdjust(ScanRequest request, std::function<bool()> adjust)
+// The window's settings as typed, read on its own thread.
+ScanRequest RequestFrom(const TfrmMain& window)
 {
-    request.adjust = std::move(adjust);
+    ScanRequest request;
+    request.location = window.DatabaseLocation();
+    request.userName = window.UserName();
+    std::string password = window.Password();
+    const WipeOnExit wipe(password);
+    request.password.Append(password);
     return request;
 }
 
@@ -33,15 +38,13 @@ ScanRequest WithAdjust(ScanRequest request, std::function<bool()> adjust)
 
 const char* const WindowScan::StoppedMessage = "The scan was stopped.";
 
-// The events the scan's thread tells, handed back to the window as its own
-// calls; the adjust decision and the stop as the window's thread last set
-// them.
+// The events the scan's thread tells, handed to the window as its own calls
+// on its own thread: the list is cleared when the scan begins, and every
+// lagging row is added with its values as read, the highest key and the
+// generator in decimal.
 class WindowScan::RelayEvents final : public ScanEvents {
 public:
-    RelayEvents(QObject& receiver, IScanFrontEnd& window, const std::atomic<bool>& stopped)
-        : receiver_(receiver), window_(window), stopped_(stopped)
-    {
-    }
+    explicit RelayEvents(TfrmMain& window) : window_(window) {}
 
     void Started() override
     {
@@ -55,19 +58,10 @@ public:
     }
     void AdvanceSending(const TableRow& row) override { AddRow(row); }
 
-    void Progress(std::size_t /*checked*/, std::size_t /*total*/) override { ThrowIfStopped(); }
-
-    // Read before each table's decision, so a stop decides no further table.
-    bool Adjust(const std::atomic<bool>& adjust) const
-    {
-        ThrowIfStopped();
-        return adjust;
-    }
-
 private:
     template <typename Call> void Post(Call call)
     {
-        QMetaObject::invokeMethod(&receiver_, std::move(call), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&window_, std::move(call), Qt::QueuedConnection);
     }
 
     void AddRow(const TableRow& row)
@@ -77,30 +71,28 @@ private:
               genValue = std::to_string(row.genValue)] { window.AddResultRow(table, generator, maxValue, genValue); });
     }
 
-    void ThrowIfStopped() const
-    {
-        if (stopped_)
-            throw Exception(StoppedMessage);
-    }
-
-    QObject& receiver_;
-    IScanFrontEnd& window_;
-    const std::atomic<bool>& stopped_;
+    TfrmMain& window_;
 };
 
-WindowScan::WindowScan(QObject& receiver, IScanFrontEnd& window, Connection& connection, Transaction& transaction,
-                       bool adjust, EndHandler onEnd)
-    : receiver_(receiver), connection_(connection), transaction_(transaction), onEnd_(std::move(onEnd)),
-      adjust_(adjust), request_(WithAdjust(RequestFrom(window), [this] { return events_->Adjust(adjust_); })),
-      events_(std::make_unique<RelayEvents>(receiver, window, stopped_)), watchdog_(connection),
-      thread_([this] { Run(); })
+WindowScan::WindowScan(TfrmMain& window, Connection& connection, Transaction& transaction, EndHandler onEnd)
+    : window_(window), connection_(connection), transaction_(transaction), onEnd_(std::move(onEnd)),
+      adjust_(window.AdjustGenerators()), request_(RequestFrom(window)), events_(std::make_unique<RelayEvents>(window)),
+      watchdog_(connection)
 {
+    request_.adjust = [this] { return adjust_.load(); };
+    request_.stop = stop_.get_token();
+    // Checked here, on the window's thread, so that blank settings are the
+    // click's own error, named as the window's labels name them.
+    TScanner(request_, *events_, connection_, transaction_)
+        .ValidateSettings({window.PathCaption(), window.UserNameCaption(), window.PasswordCaption()});
+    thread_ = std::thread([this] { Run(); });
 }
 
 WindowScan::~WindowScan()
 {
     Stop();
-    thread_.join();
+    if (thread_.joinable())
+        thread_.join();
 }
 
 void WindowScan::SetAdjust(bool adjust) noexcept
@@ -110,7 +102,7 @@ void WindowScan::SetAdjust(bool adjust) noexcept
 
 void WindowScan::Stop()
 {
-    if (stopped_.exchange(true))
+    if (!stop_.request_stop())
         return;
     watchdog_.StopSoon(kCancelGrace);
 }
@@ -125,10 +117,10 @@ void WindowScan::Run() noexcept
     }
     // Whatever a stop made the scan fail with (the server's cancel, the
     // broken connection), the user is told that it was stopped.
-    if (error && stopped_)
+    if (error && stop_.stop_requested())
         error = std::make_exception_ptr(Exception(StoppedMessage));
     QMetaObject::invokeMethod(
-        &receiver_, [onEnd = onEnd_, error] { onEnd(error); }, Qt::QueuedConnection);
+        &window_, [onEnd = onEnd_, error] { onEnd(error); }, Qt::QueuedConnection);
 }
 
 } // namespace brenka::gui

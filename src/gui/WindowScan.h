@@ -1,17 +1,20 @@
 #pragma once
-// A scan started from the window, run on a thread of its own so that the
+// The window's adapter to the scan, and the one place where the two meet: a
+// scan started from the window, run on a thread of its own so that the
 // window keeps drawing and answering while the database is slow or silent.
 //
-// The settings and the labels' captions are read from the window when the
-// scan starts, on the window's thread: the scan's thread never touches a
-// widget. Rows and the end travel back as queued calls, run on the window's
-// thread in the order they were made; the adjust choice and a stop travel
-// the other way through atomics.
+// The settings are read from the window, and checked against its labels'
+// captions, when the scan starts, on the window's thread: the scan's thread
+// never touches a widget. The lagging rows and the end travel back as queued
+// calls, run on the window's thread in the order they were made; the adjust
+// choice travels the other way through an atomic, and a stop through the
+// request's stop token.
 
 #include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <thread>
 
 #include "scan/ScanRequest.h"
@@ -21,11 +24,12 @@ class QObject;
 
 namespace brenka {
 class Connection;
-class IScanFrontEnd;
 class Transaction;
 } // namespace brenka
 
 namespace brenka::gui {
+
+class TfrmMain;
 
 class WindowScan {
 public:
@@ -36,13 +40,12 @@ public:
     // The text of the error that ends a stopped scan.
     static const char* const StoppedMessage;
 
-    // Reads the settings from window and starts the scan. window is the
-    // receiver's own front end: its ClearResults and AddResultRow, and
-    // onEnd, run on the receiver's thread; a call still queued when the
-    // receiver goes away is dropped. The window, the connection and the
-    // transaction outlive the scan.
-    WindowScan(QObject& receiver, IScanFrontEnd& window, Connection& connection, Transaction& transaction, bool adjust,
-               EndHandler onEnd);
+    // Reads the settings from the window and raises Exception naming every
+    // blank one by its label's caption; otherwise starts the scan. The
+    // window's ClearResults and AddResultRow, and onEnd, run on the window's
+    // thread; a call still queued when the window goes away is dropped. The
+    // window, the connection and the transaction outlive the scan.
+    WindowScan(TfrmMain& window, Connection& connection, Transaction& transaction, EndHandler onEnd);
     // Stops the scan and waits for its thread.
     ~WindowScan();
     WindowScan(const WindowScan&) = delete;
@@ -61,16 +64,17 @@ private:
 
     void Run() noexcept;
 
-    QObject& receiver_;
+    TfrmMain& window_;
     Connection& connection_;
     Transaction& transaction_;
     EndHandler onEnd_;
     std::atomic<bool> adjust_;
-    std::atomic<bool> stopped_{false};
+    std::stop_source stop_;
     ScanRequest request_;
     std::unique_ptr<RelayEvents> events_;
     Watchdog watchdog_;
-    // Last: it starts once everything it uses is in place.
+    // Started last, once the settings passed and everything it uses is in
+    // place.
     std::thread thread_;
 };
 

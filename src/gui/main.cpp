@@ -8,6 +8,7 @@
 #include <QApplication>
 
 #include "gui/ApplicationSetup.h"
+#include "gui/CloseOnSignal.h"
 #include "gui/ModuleLifetime.h"
 #include "gui/ProgramVersion.h"
 #include "gui/TfrmMain.h"
@@ -41,12 +42,14 @@ int main(int argc, char* argv[])
         return EXIT_SUCCESS;
     }
     try {
+        BlockCloseSignals();
         // Destroyed in reverse: the window, the application object, then the
         // modules' shutdown in the reverse order of their start-up.
         const ModuleLifetime modules(ProgramModules());
         QApplication application(argc, argv);
         InitializeApplication(application);
         TfrmMain frmMain;
+        const CloseOnSignal closeOnSignal(frmMain);
         frmMain.show();
         return application.exec();
     } catch (const std::exception& e) {

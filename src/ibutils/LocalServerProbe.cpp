@@ -4,7 +4,6 @@
 
 #include "ibutils/IbUtils.h"
 #include "ibutils/IbUtilsModule.h"
-#include "ibutils/ServerWindow.h"
 
 #include "db/Errors.h"
 #include "db/ServerProperties.h"
@@ -30,7 +29,7 @@ constexpr long kNoAnswerErrorCode = 335544421;
 bool IsLocalServerRunning(const std::string& UserName, const std::string& Password,
                           const LocalServerProbeSettings& Settings)
 {
-    if (Settings.lookForWindow && ServerWindowExists())
+    if (Settings.serverWindow && Settings.serverWindow())
         return true;
 
     // Detaches (when attached) on every way out.

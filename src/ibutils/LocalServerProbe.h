@@ -1,8 +1,8 @@
 #pragma once
 // How IsLocalServerRunning looks for a server on this machine. The program
-// entry chooses at start-up (IbUtilsStartup); the default is the window
-// program's choice.
+// entry chooses at start-up (IbUtilsStartup).
 
+#include <functional>
 #include <string>
 
 #include "db/ServerProperties.h"
@@ -10,12 +10,13 @@
 namespace brenka {
 
 struct LocalServerProbeSettings {
-    // Whether the server's window on the X display counts as a running
-    // server. The window program looks for it. A command-line tool runs from
-    // cron and over ssh, where the display (if any) is not the server's
-    // desktop, so it leaves the display alone and goes on to the services
-    // manager.
-    bool lookForWindow = true;
+    // Whether the server's window on the X display is there, which counts as
+    // a running server; empty: the display is left alone. The window program
+    // passes ServerWindowExists (ServerWindow.h, in the library of its own
+    // that links the X client libraries). A command-line tool runs from cron
+    // and over ssh, where the display (if any) is not the server's desktop:
+    // it leaves this empty, and links no X library.
+    std::function<bool()> serverWindow;
     // The services manager attached to. The default, Local with no server
     // name, is this machine's server; tests point it at listeners of their
     // own ("127.0.0.1/port" over TCP).

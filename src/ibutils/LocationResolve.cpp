@@ -29,9 +29,15 @@ void ResolveDatabaseLocation(const std::string& UserName, std::string_view Passw
                              std::string& Server, std::string& FileName, TProtocol& Protocol, bool ProbeLocalServer,
                              const LocalServerProbe& Probe)
 {
+    // Read before the split, which rewrites the network form.
+    const LocationForm form = ClassifyLocation(Location);
     if (SplitServerPath(Location, Server, FileName)) {
-        // A server part: TCP unless it names this machine and a server runs here.
-        Protocol = IsLocalHostName(Server) && Ask(Probe, UserName, Password) ? TProtocol::Local : TProtocol::TCP;
+        // A server part: TCP unless it names this machine and a server runs
+        // here. A host:/path or a URL names the server to reach over the
+        // network as it stands, so nothing is asked.
+        const bool mayBeLocal = form == LocationForm::Network || form == LocationForm::DriveServer;
+        Protocol =
+            mayBeLocal && IsLocalHostName(Server) && Ask(Probe, UserName, Password) ? TProtocol::Local : TProtocol::TCP;
         return;
     }
 

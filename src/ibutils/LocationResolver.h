@@ -19,6 +19,23 @@ void ResolveDatabaseLocation(const std::string& UserName, std::string_view Passw
                              std::string& Server, std::string& FileName, TProtocol& Protocol, bool ProbeLocalServer,
                              const LocalServerProbe& Probe);
 
+// The forms a typed location takes.
+enum class LocationForm {
+    // \\server\path, rewritten to server:path.
+    Network,
+    // inet://, inet4:// or inet6://: handed to the client library as typed.
+    Url,
+    // server:path where the path holds a colon of its own (a drive letter).
+    DriveServer,
+    // server:/path, where server is a host name, an IPv4 address or an IPv6
+    // address in brackets, each with an optional /port or /service.
+    HostPath,
+    // Anything else: a path on this machine.
+    Bare,
+};
+
+LocationForm ClassifyLocation(std::string_view Location);
+
 // True when Server, with only the letters a to z upper-cased, is "LOCALHOST".
 bool IsLocalHostName(const std::string& Server);
 

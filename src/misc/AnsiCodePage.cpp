@@ -221,9 +221,9 @@ std::string TAnsiCodePage::ToUnicode(std::string_view ansi) const
     return out;
 }
 
-AnsiString TAnsiCodePage::FromUnicode(std::string_view utf8) const
+SingleByteText TAnsiCodePage::FromUnicode(std::string_view utf8) const
 {
-    AnsiString out;
+    SingleByteText out;
     out.reserve(utf8.size());
     std::size_t i = 0;
     while (i < utf8.size()) {
@@ -258,7 +258,7 @@ std::string AnsiToUnicode(std::string_view ansi)
     return Current().ToUnicode(ansi);
 }
 
-AnsiString UnicodeToAnsi(std::string_view utf8)
+SingleByteText UnicodeToAnsi(std::string_view utf8)
 {
     return Current().FromUnicode(utf8);
 }

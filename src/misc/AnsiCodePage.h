@@ -38,8 +38,9 @@
 
 namespace brenka {
 
-// Single-byte text in the ANSI code page.
-using AnsiString = std::string;
+// Text of one byte per character, in the single-byte code page of the
+// process's locale (TAnsiCodePage).
+using SingleByteText = std::string;
 
 class TAnsiCodePage {
 public:
@@ -56,7 +57,7 @@ public:
     // Single-byte text -> UTF-8.
     std::string ToUnicode(std::string_view ansi) const;
     // UTF-8 -> single-byte text.
-    AnsiString FromUnicode(std::string_view utf8) const;
+    SingleByteText FromUnicode(std::string_view utf8) const;
 
 private:
     TAnsiCodePage() = default;
@@ -78,7 +79,7 @@ void SetAnsiCodePage(std::string_view charset);
 
 // Conversions with the current code page.
 std::string AnsiToUnicode(std::string_view ansi);
-AnsiString UnicodeToAnsi(std::string_view utf8);
+SingleByteText UnicodeToAnsi(std::string_view utf8);
 
 // Small UTF-8 helpers shared by the module.
 // Appends the UTF-8 form of cp (U+FFFD for surrogates and values past U+10FFFF).

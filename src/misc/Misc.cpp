@@ -33,14 +33,15 @@ void MiscStartup(const TFormatSettings& settings)
     // code page first. An empty separator never occurs.
     const std::string_view sep = FirstUtf8Char(settings.DateSeparator);
     const bool occurs = !sep.empty() && settings.ShortDateFormat.find(sep) != std::string::npos;
-    gDateFormatFields.Parse(UnicodeToAnsi(settings.ShortDateFormat), occurs ? UnicodeToAnsi(sep) : AnsiString("/"), "");
+    gDateFormatFields.Parse(UnicodeToAnsi(settings.ShortDateFormat), occurs ? UnicodeToAnsi(sep) : SingleByteText("/"),
+                            "");
 
     // Steps 3 and 4: the positions among the first three fields.
     gDateDayPos = 0;
     gDateMonthPos = 0;
     gDateYearPos = 0;
     for (std::int32_t i = 1; i <= 3; ++i) {
-        const AnsiString field = AsciiUpperCase(gDateFormatFields.GetField(static_cast<std::uint16_t>(i)));
+        const SingleByteText field = AsciiUpperCase(gDateFormatFields.GetField(static_cast<std::uint16_t>(i)));
         const char first = field.empty() ? '\0' : field.front();
         if (first == 'D') {
             gDateDayPos = i;

@@ -10,7 +10,7 @@ static_assert(std::sentinel_for<ParseStrSentinel, ParseStrIterator>);
 static_assert(std::ranges::input_range<const ParseStr>);
 
 namespace {
-const AnsiString kEmptyText;
+const SingleByteText kEmptyText;
 }
 
 void ParseStr::Parse(std::string_view ParseString, std::string_view FieldSepChar, std::string_view FieldDelimChar)
@@ -18,7 +18,7 @@ void ParseStr::Parse(std::string_view ParseString, std::string_view FieldSepChar
     // Step 1: clear every slot and store the text.
     fPosArray.fill(TParseStrSlot{});
     fNumOfFlds = 0;
-    fS = ParseString.empty() ? nullptr : std::make_shared<const AnsiString>(ParseString);
+    fS = ParseString.empty() ? nullptr : std::make_shared<const SingleByteText>(ParseString);
 
     // Step 2: the empty text has one empty field whose slot stays zero.
     if (ParseString.empty()) {
@@ -87,14 +87,14 @@ void ParseStr::Parse(std::string_view ParseString, std::string_view FieldSepChar
     fNumOfFlds = static_cast<std::uint16_t>(n);
 }
 
-AnsiString ParseStr::GetField(std::uint16_t i) const
+SingleByteText ParseStr::GetField(std::uint16_t i) const
 {
     if (i == 0 || i > MaxFields)
         return {};
     const TParseStrSlot slot = fPosArray[i - 1];
     if (slot.Start == 0 || slot.Len == 0 || !fS)
         return {};
-    const AnsiString& s = *fS;
+    const SingleByteText& s = *fS;
     const std::size_t start = slot.Start - 1u;
     if (start >= s.size())
         return {};
@@ -111,7 +111,7 @@ ParseStrIterator ParseStr::begin() const
     return ParseStrIterator(GetEnumerator());
 }
 
-const AnsiString& ParseStr::Text() const noexcept
+const SingleByteText& ParseStr::Text() const noexcept
 {
     return fS ? *fS : kEmptyText;
 }

@@ -1,14 +1,14 @@
 // Brenka - general utilities: the field parser ParseStr and its
 // enumerator TParseStrEnumerator.
 //
-// ParseStr splits single-byte text (AnsiString, see misc/AnsiCodePage.h) at a
+// ParseStr splits single-byte text (SingleByteText, see misc/AnsiCodePage.h) at a
 // separator character, honouring an optional quote character at the start of
 // a field, and records where each field starts and how long it is instead of
 // copying it. It is a value type of fixed size: 1024 slots of a 16-bit start
 // and a 16-bit length, the field count and one shared, immutable reference to
 // the text of the last parse (copying a ParseStr copies the slots and shares
-// the text, as the platform's reference-counted AnsiString does; a later parse
-// replaces the reference and never changes a text that a copy still holds).
+// the text; a later parse replaces the reference and never changes a text
+// that a copy still holds).
 //
 // Limits and corner cases, decided here:
 //   * More than 1024 fields: the first 1024 fields are recorded exactly as
@@ -66,7 +66,7 @@ public:
 
     // Field i (1-based) of the last parse; empty for 0, above 1024, or a field
     // that the last parse did not record. Found through its slot, no scan.
-    AnsiString GetField(std::uint16_t i) const;
+    SingleByteText GetField(std::uint16_t i) const;
 
     // A new enumerator over a copy of this record; the caller owns it.
     std::unique_ptr<TParseStrEnumerator> GetEnumerator() const;
@@ -85,14 +85,14 @@ public:
         return (n >= 1 && n <= MaxFields) ? fPosArray[n - 1] : TParseStrSlot{};
     }
     // The text of the last parse (empty when there is none).
-    const AnsiString& Text() const noexcept;
+    const SingleByteText& Text() const noexcept;
 
     // Back to the never-parsed state, releasing the text.
     void Clear() noexcept;
 
 private:
     std::array<TParseStrSlot, MaxFields> fPosArray{}; // fPosArray[n-1] is slot n
-    std::shared_ptr<const AnsiString> fS;             // null for the empty text
+    std::shared_ptr<const SingleByteText> fS;         // null for the empty text
     std::uint16_t fNumOfFlds = 0;
 };
 

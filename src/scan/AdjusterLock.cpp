@@ -6,13 +6,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+
+#include "scan/NameText.h"
 
 namespace brenka {
 
@@ -26,7 +34,7 @@ constexpr mode_t kLockFileMode = 0644;
 
 std::string SystemError(const std::string& what, const std::string& path, int error)
 {
-    return what + " " + path + ": " + std::strerror(error) + ".";
+    return what + " " + ShownName(path) + ": " + std::strerror(error) + ".";
 }
 
 bool IsUsableFolder(const char* path)
@@ -59,11 +67,62 @@ std::uint64_t NameHash(const std::string& text)
     return hash;
 }
 
+// Whether a file or a process of the user `uid` may make this run wait:
+// this user's own, and root's.
+bool Trusted(uid_t uid)
+{
+    return uid == ::geteuid() || uid == 0;
+}
+
+std::string UserName(uid_t uid)
+{
+    std::vector<char> buffer(4096);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+        return ShownName(found->pw_name);
+    return "uid " + std::to_string(uid);
+}
+
+std::string KindOf(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    return "no regular file";
+}
+
+// Why what lies at path cannot be trusted as a lock file; empty when it can.
+std::string Distrust(const std::string& path, const struct stat& info)
+{
+    if (!S_ISREG(info.st_mode))
+        return "the lock file " + ShownName(path) + " is " + KindOf(info.st_mode);
+    if (!Trusted(info.st_uid))
+        return "the lock file " + ShownName(path) + " belongs to user " + UserName(info.st_uid);
+    return {};
+}
+
+struct OpenedLockFile {
+    int fd = -1;
+    // Why it is passed by, when fd is -1.
+    std::string distrust;
+};
+
 // Opens the lock file, creating it when it is not there. A symbolic link in
-// its place is refused, never followed, and only a regular file is taken.
-// An existing file is opened without O_CREAT: in a shared folder with the
-// sticky bit the system may refuse O_CREAT on another user's file.
-int OpenLockFile(const std::string& path)
+// its place is never followed; what is not a regular file of this user or
+// root is passed by. An existing file is opened without O_CREAT: in a shared
+// folder with the sticky bit the system may refuse O_CREAT on another
+// user's file. O_NONBLOCK: a FIFO in its place does not stall the open.
+OpenedLockFile OpenLockFile(const std::string& path)
 {
     constexpr int kOpen = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -78,16 +137,90 @@ int OpenLockFile(const std::string& path)
                 throw Exception(SystemError("Cannot open the lock file", path, error));
             }
         }
-        if (fd < 0)
-            throw Exception(SystemError("Cannot open the lock file", path, errno));
         struct stat info {};
-        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            ::close(fd);
-            throw Exception("Cannot use the lock file " + path + ": it is not a regular file.");
+        if (fd < 0) {
+            // A link (ELOOP), a socket (ENXIO), another user's file that
+            // this one may not read (EACCES): told apart by what is there.
+            const int error = errno;
+            if (::lstat(path.c_str(), &info) == 0) {
+                if (std::string distrust = Distrust(path, info); !distrust.empty())
+                    return {-1, std::move(distrust)};
+                if (error == ENOENT)
+                    continue;
+            }
+            throw Exception(SystemError("Cannot open the lock file", path, error));
         }
-        return fd;
+        if (::fstat(fd, &info) != 0) {
+            const int error = errno;
+            ::close(fd);
+            throw Exception(SystemError("Cannot open the lock file", path, error));
+        }
+        if (std::string distrust = Distrust(path, info); !distrust.empty()) {
+            ::close(fd);
+            return {-1, std::move(distrust)};
+        }
+        return {fd, {}};
     }
-    throw Exception("Cannot open the lock file " + path + ": it keeps disappearing.");
+    throw Exception("Cannot open the lock file " + ShownName(path) + ": it keeps disappearing.");
+}
+
+struct Holder {
+    pid_t pid = 0;
+    uid_t uid = 0;
+    std::string program;
+};
+
+// The process that holds the flock on fd's file, as the kernel lists it in
+// /proc/locks ("1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's
+// line has "->" after the number), with its effective user and program.
+std::optional<Holder> LockHolder(int fd)
+{
+    struct stat file {};
+    if (::fstat(fd, &file) != 0)
+        return std::nullopt;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, type, mode, access, pid, device;
+        fields >> number >> type;
+        if (type != "FLOCK" || !(fields >> mode >> access >> pid >> device))
+            continue;
+        unsigned deviceMajor = 0, deviceMinor = 0;
+        unsigned long long inode = 0;
+        if (std::sscanf(device.c_str(), "%x:%x:%llu", &deviceMajor, &deviceMinor, &inode) != 3 ||
+            deviceMajor != major(file.st_dev) || deviceMinor != minor(file.st_dev) || inode != file.st_ino)
+            continue;
+        Holder holder;
+        holder.pid = static_cast<pid_t>(std::strtol(pid.c_str(), nullptr, 10));
+        if (holder.pid <= 0)
+            return std::nullopt;
+        const std::string proc = "/proc/" + std::to_string(holder.pid);
+        std::ifstream(proc + "/comm") >> holder.program;
+        // The status file tells the effective user whether or not the
+        // process lets itself be inspected (its /proc folder is root's then).
+        std::ifstream status(proc + "/status");
+        bool found = false;
+        while (std::getline(status, line)) {
+            if (line.rfind("Uid:", 0) == 0) {
+                std::istringstream ids(line.substr(4));
+                unsigned long real = 0, effective = 0;
+                found = static_cast<bool>(ids >> real >> effective);
+                holder.uid = static_cast<uid_t>(effective);
+                break;
+            }
+        }
+        if (!found)
+            return std::nullopt;
+        return holder;
+    }
+    return std::nullopt;
+}
+
+std::string HolderText(const Holder& holder)
+{
+    return (holder.program.empty() ? std::string("a process") : ShownName(holder.program)) + ", process " +
+           std::to_string(holder.pid) + ", user " + UserName(holder.uid);
 }
 
 // Whether fd is still the file that path names: a holder that finished
@@ -111,7 +244,13 @@ std::string AdjusterLock::LockFilePath(const std::string& identity)
     return LockFolder() + name;
 }
 
-AdjusterLock::AdjusterLock(const std::string& identity, const KeepWaiting& keepWaiting) : path_(LockFilePath(identity))
+DatabaseBusy::DatabaseBusy(const std::string& holder)
+    : Exception("Another adjusting run holds this database: " + holder + ".")
+{
+}
+
+AdjusterLock::AdjusterLock(const std::string& identity, const KeepWaiting& keepWaiting, const PassedBy& passedBy)
+    : path_(LockFilePath(identity))
 {
     // Closed on every way out but success, also when keepWaiting raises.
     struct Descriptor {
@@ -122,9 +261,22 @@ AdjusterLock::AdjusterLock(const std::string& identity, const KeepWaiting& keepW
                 ::close(fd);
         }
     } file;
+    const auto passBy = [&](const std::string& reason) {
+        if (passedBy)
+            passedBy(reason);
+    };
+    // Tries in a row that found the lock taken but no holder: it may have
+    // let go in between.
+    int unnamedHolder = 0;
     for (;;) {
-        if (file.fd < 0)
-            file.fd = OpenLockFile(path_);
+        if (file.fd < 0) {
+            OpenedLockFile opened = OpenLockFile(path_);
+            if (opened.fd < 0) {
+                passBy(opened.distrust);
+                return;
+            }
+            file.fd = opened.fd;
+        }
         if (::flock(file.fd, LOCK_EX | LOCK_NB) == 0) {
             if (StillNamed(file.fd, path_))
                 break;
@@ -136,8 +288,26 @@ AdjusterLock::AdjusterLock(const std::string& identity, const KeepWaiting& keepW
             continue;
         if (error != EWOULDBLOCK)
             throw Exception(SystemError("Cannot lock", path_, error));
-        if (!keepWaiting || !keepWaiting())
-            throw DatabaseBusy();
+        // A holder that ended removed the file; whoever took the lock of
+        // the removed file since holds nothing that counts.
+        if (!StillNamed(file.fd, path_)) {
+            ::close(std::exchange(file.fd, -1));
+            continue;
+        }
+        const std::optional<Holder> holder = LockHolder(file.fd);
+        if (!holder && ++unnamedHolder < 3) {
+            std::this_thread::sleep_for(kPoll);
+            continue;
+        }
+        if (!holder || !Trusted(holder->uid)) {
+            passBy(holder ? "the lock file " + ShownName(path_) + " is held by " + HolderText(*holder)
+                          : "the holder of the lock file " + ShownName(path_) + " cannot be found");
+            return;
+        }
+        unnamedHolder = 0;
+        const std::string holderText = HolderText(*holder);
+        if (!keepWaiting || !keepWaiting(holderText))
+            throw DatabaseBusy(holderText);
         std::this_thread::sleep_for(kPoll);
     }
     fd_ = std::exchange(file.fd, -1);
@@ -145,6 +315,8 @@ AdjusterLock::AdjusterLock(const std::string& identity, const KeepWaiting& keepW
 
 AdjusterLock::~AdjusterLock()
 {
+    if (fd_ < 0)
+        return;
     // Removed while still held, so that no file is left behind; a run
     // waiting on it finds it gone and makes a new one. In a shared folder
     // only its maker may remove it: another user's stays, empty.

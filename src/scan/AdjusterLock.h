@@ -4,6 +4,13 @@
 // folder for lock files. The kernel lets go of it when the process that holds
 // it ends, however it ends; a holder that ends in order removes the file.
 // Runs that only report never take it.
+//
+// The folder is shared by every user, so anything may lie at the file's
+// place. Only a regular file that this user or root owns is taken, and only
+// a holder that runs as this user or root is waited for. Anything else (a
+// file another user made or holds, a link, a FIFO, a folder) is passed by:
+// the run goes on without the lock, as the raise itself is exact (the step is
+// computed in the statement) and a second adjuster only loses the turn.
 
 #include <functional>
 #include <string>
@@ -15,22 +22,31 @@ namespace brenka {
 // Another run holds the lock and the wait for it was given up.
 class DatabaseBusy : public Exception {
 public:
-    DatabaseBusy() : Exception("Another adjusting run holds this database.") {}
+    // `holder` says who holds it ("brenka-cli, process 1234, user root").
+    explicit DatabaseBusy(const std::string& holder);
 };
 
 class AdjusterLock {
 public:
-    // Told, while another run holds the lock, whether to go on waiting.
-    using KeepWaiting = std::function<bool()>;
+    // Told, while another run holds the lock, who holds it; whether to go on
+    // waiting.
+    using KeepWaiting = std::function<bool(const std::string& holder)>;
+    // Told why the lock is passed by, when it is.
+    using PassedBy = std::function<void(const std::string& reason)>;
 
-    // Takes the lock of the database `identity`. While another run holds
-    // it, asks keepWaiting every 100 ms and raises DatabaseBusy once it says
-    // no. Raises Exception when the lock file cannot be opened.
-    AdjusterLock(const std::string& identity, const KeepWaiting& keepWaiting);
+    // Takes the lock of the database `identity`. While a run of this user
+    // or root holds it, asks keepWaiting every 100 ms and raises
+    // DatabaseBusy once it says no. Where the lock cannot be trusted, tells
+    // passedBy and holds nothing. Raises Exception when the lock file
+    // cannot be made or opened for another cause.
+    AdjusterLock(const std::string& identity, const KeepWaiting& keepWaiting, const PassedBy& passedBy = {});
     // Removes the lock file and lets go of the lock.
     ~AdjusterLock();
     AdjusterLock(const AdjusterLock&) = delete;
     AdjusterLock& operator=(const AdjusterLock&) = delete;
+
+    // Whether the lock is held (not passed by).
+    bool Held() const noexcept { return fd_ >= 0; }
 
     // Where the lock file of `identity` lies.
     static std::string LockFilePath(const std::string& identity);

@@ -15,12 +15,24 @@ std::string DelimitedIdentifier(std::string_view name)
     return text + "\"";
 }
 
+std::string GeneratorValue(std::string_view generator)
+{
+    return "GEN_ID(" + DelimitedIdentifier(generator) + ", 0)";
+}
+
+std::string RaiseExpression(std::string_view generator, const std::string& highest, std::string_view gap)
+{
+    std::string text = "GEN_ID(" + DelimitedIdentifier(generator) + ", MAXVALUE(0,";
+    text.append(gap).append(highest).append(gap);
+    return text + "- " + GeneratorValue(generator) + "))";
+}
+
 std::string BoundedReadStatement(std::span<const StatementNames> tables)
 {
     std::string sql = "SELECT";
     for (std::size_t i = 0; i < tables.size(); ++i) {
         const std::string key = DelimitedIdentifier(tables[i].key);
-        const std::string generator = "GEN_ID(" + DelimitedIdentifier(tables[i].generator) + ", 0)";
+        const std::string generator = GeneratorValue(tables[i].generator);
         sql += (i ? ",\n" : "\n");
         sql += "(SELECT MAX(" + key + ") FROM " + DelimitedIdentifier(tables[i].table) + " WHERE " + key + " > " +
                generator + "), " + generator;
@@ -35,9 +47,7 @@ std::string PlainMaxStatement(const StatementNames& names)
 
 std::string AdvanceStatement(const StatementNames& names, std::int64_t highest)
 {
-    const std::string generator = DelimitedIdentifier(names.generator);
-    return "SELECT GEN_ID(" + generator + ", MAXVALUE(0, " + std::to_string(highest) + " - GEN_ID(" + generator +
-           ", 0))) FROM RDB$DATABASE";
+    return "SELECT " + RaiseExpression(names.generator, std::to_string(highest)) + " FROM RDB$DATABASE";
 }
 
 } // namespace brenka

@@ -43,6 +43,17 @@ std::string BoundedReadStatement(std::span<const StatementNames> tables);
 // The table's highest key over all rows (NULL when the table is empty).
 std::string PlainMaxStatement(const StatementNames& names);
 
+// The generator's value as an expression: GEN_ID(generator, 0), the name
+// delimited.
+std::string GeneratorValue(std::string_view generator);
+
+// The expression that raises the generator to `highest` (an SQL expression)
+// by what it still lags by when it runs, and gives its new value:
+// GEN_ID(g, MAXVALUE(0, highest - GEN_ID(g, 0))), the name delimited. A step
+// below 0 is 0, so the generator is never lowered. `gap` stands before
+// `highest` and before the minus sign (a line break and indent in a script).
+std::string RaiseExpression(std::string_view generator, const std::string& highest, std::string_view gap = " ");
+
 // Raises the generator to `highest` by what it still lags by when the
 // statement runs, and answers with its new value. The step is read in the
 // statement itself: a generator that another client (or another adjuster)

@@ -8,10 +8,22 @@
 namespace brenka {
 
 class Connection;
+struct DatabaseOrigin;
 
-// The server's machine, the file it opened and when the database was made,
-// in one text; equal texts name the same database. One exchange with the
-// server, outside any transaction.
-std::string ReadDatabaseIdentity(const Connection& connection);
+struct DatabaseIdentity {
+    // The server's machine, the file it opened and when the database was
+    // made, in one text: the same for every name of one database.
+    std::string text;
+    // Whether equal texts prove one database. Not when the server named the
+    // file only by a name that may be cut short, or left out a part: two
+    // databases may then give one text.
+    bool proven = false;
+};
+
+// What the server's account says of the database.
+DatabaseIdentity IdentityOf(const DatabaseOrigin& origin);
+
+// One exchange with the server, outside any transaction.
+DatabaseIdentity ReadDatabaseIdentity(const Connection& connection);
 
 } // namespace brenka

@@ -7,7 +7,6 @@
 #include <variant>
 
 #include "db/Errors.h"
-#include "db/LostAnswer.h"
 #include "db/Query.h"
 #include "scan/IdentifierCheck.h"
 #include "scan/NameText.h"
@@ -48,12 +47,25 @@ std::optional<std::string> GeneratorOf(const TBrenkaTableInfo& table, const std:
 
 } // namespace
 
-GeneratorCheck::GeneratorCheck(ScanEvents& events, AdjustDecision adjust, Connection& connection,
-                               Transaction& transaction, const StatementHook& onStatement,
-                               const AdvanceHook& beforeAdvance)
-    : events_(events), adjust_(std::move(adjust)), connection_(connection), transaction_(transaction),
-      onStatement_(onStatement), beforeAdvance_(beforeAdvance)
+void RequireRaised(const TBrenkaTableInfo& table, std::int64_t after, std::int64_t highest)
 {
+    if (after < highest)
+        throw Exception("Cannot adjust generator \"" + ShownName(table.GeneratorName()) + "\" of table " +
+                        TableText(table) + ": it stands at " + std::to_string(after) +
+                        " after the adjustment, below the table's highest key " + std::to_string(highest) + ".");
+}
+
+GeneratorCheck::GeneratorCheck(ScanEvents& events, const ScanRequest& request, Connection& connection,
+                               Transaction& transaction, StatementHook onStatement, AdvanceHook beforeAdvance)
+    : events_(events), request_(request), connection_(connection), transaction_(transaction),
+      onStatement_(std::move(onStatement)), beforeAdvance_(std::move(beforeAdvance))
+{
+}
+
+bool GeneratorCheck::AdjustNext() const
+{
+    StopIfAsked(request_);
+    return request_.Adjust();
 }
 
 void GeneratorCheck::LoadCatalog()
@@ -119,9 +131,9 @@ void GeneratorCheck::CheckAll(const TTableList& tables)
 
         if (group.size() < 2) {
             // A table that cannot share a read, or one alone.
-            const bool adjust = adjust_ && adjust_();
-            CheckOne(*tables[next], adjust);
+            CheckOne(*tables[next], AdjustNext());
             events_.Progress(++next, count);
+            StopIfAsked(request_);
             continue;
         }
 
@@ -130,11 +142,12 @@ void GeneratorCheck::CheckAll(const TTableList& tables)
         // group that shares it, as a check of its own would.
         std::set<std::string> advanced;
         for (std::size_t i = 0; i < group.size(); ++i) {
-            const bool adjust = adjust_ && adjust_();
+            const bool adjust = AdjustNext();
             const bool fresh = values && !advanced.contains(names[i].generator);
             if (Decide(*group[i], names[i], fresh ? (*values)[i] : ReadAlone(names[i]), adjust))
                 advanced.insert(names[i].generator);
             events_.Progress(++next, count);
+            StopIfAsked(request_);
         }
     }
 }
@@ -221,7 +234,8 @@ bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const StatementNames&
     row.storedGeneratorName = names.generator;
     row.genValue = row.genAfter = values.generator;
     if (const auto type = catalog_.keyTypes.find({names.table, names.key}); type != catalog_.keyTypes.end())
-        row.keyTypeMax = LargestValue(type->second);
+        if (const std::int64_t largest = LargestValue(type->second); largest != 0)
+            row.keyTypeMax = largest;
 
     // No key above a generator at 0 or more: the highest key, or the 0 of an
     // empty table, is at most the generator. Below a negative generator the
@@ -251,6 +265,8 @@ void GeneratorCheck::Advance(const TBrenkaTableInfo& table, const StatementNames
         if (std::int64_t lag = 0; __builtin_sub_overflow(highest, row.genValue, &lag))
             throw Exception("Cannot adjust generator \"" + ShownName(table.GeneratorName()) + "\" of table " +
                             TableText(table) + ": it lags by more than a 64-bit step.");
+        // The front end may have been told to stop while it wrote the row.
+        StopIfAsked(request_);
         if (beforeAdvance_)
             beforeAdvance_();
         std::int64_t after = 0;
@@ -258,20 +274,14 @@ void GeneratorCheck::Advance(const TBrenkaTableInfo& table, const StatementNames
             constexpr NumberKind kAnswer[] = {NumberKind::Int64};
             const std::optional<Number> answer = SelectNumbers(AdvanceStatement(names, highest), kAnswer).front();
             after = answer ? std::get<std::int64_t>(*answer) : 0;
-        } catch (const std::exception& error) {
+        } catch (const LostAnswer&) {
             // Sent, and then the connection broke: the generator may stand
             // where it was or at the highest key. It is never shown as
             // lagging.
-            if (IsLostAnswer(error))
-                row.status = TableRow::Status::Unconfirmed;
+            row.status = TableRow::Status::Unconfirmed;
             throw;
         }
-        // Only someone who set the generator back in the instant of the
-        // advance leaves it below the key.
-        if (after < highest)
-            throw Exception("Cannot adjust generator \"" + ShownName(table.GeneratorName()) + "\" of table " +
-                            TableText(table) + ": it stands at " + std::to_string(after) +
-                            " after the adjustment, below the table's highest key " + std::to_string(highest) + ".");
+        RequireRaised(table, after, highest);
         row.genAfter = after;
         row.status = TableRow::Status::Set;
     } catch (...) {

@@ -16,6 +16,7 @@
 #include "scan/CheckStatements.h"
 #include "scan/KeyTypes.h"
 #include "scan/ScanEvents.h"
+#include "scan/ScanRequest.h"
 #include "scan/TableInfo.h"
 
 namespace brenka {
@@ -23,18 +24,25 @@ namespace brenka {
 class Connection;
 class Transaction;
 
+// The answer of a table's advance: the generator's new value must stand at
+// least at the highest key it was raised to; only someone who set it back in
+// the instant of the advance leaves it below. Raises Exception naming the
+// table, the generator and both values otherwise.
+void RequireRaised(const TBrenkaTableInfo& table, std::int64_t after, std::int64_t highest);
+
 class GeneratorCheck {
 public:
     using StatementHook = std::function<void(const std::string& sql)>;
     using AdvanceHook = std::function<void()>;
-    using AdjustDecision = std::function<bool()>;
 
-    // The transaction is active for the check's whole life; the hook, when
-    // set, is told every statement just before it is sent. adjust is asked
-    // before each table's decision. beforeAdvance, when set, runs before
-    // each advance is sent, and may raise to stop it.
-    GeneratorCheck(ScanEvents& events, AdjustDecision adjust, Connection& connection, Transaction& transaction,
-                   const StatementHook& onStatement, const AdvanceHook& beforeAdvance = {});
+    // The request and the transaction outlive the check, and the transaction
+    // is active for its whole life; the hook, when set, is told every
+    // statement just before it is sent. The request's adjust decision is
+    // asked before each table's decision, and its stop is heeded before each
+    // decision, after each table and before each advance. beforeAdvance, when
+    // set, runs before each advance is sent, and may raise to stop it.
+    GeneratorCheck(ScanEvents& events, const ScanRequest& request, Connection& connection, Transaction& transaction,
+                   StatementHook onStatement, AdvanceHook beforeAdvance = {});
 
     // Reads the key columns' types and the generators' names from the
     // catalog; once, before any check.
@@ -91,11 +99,14 @@ private:
 
     std::vector<std::optional<Number>> SelectNumbers(const std::string& sql, std::span<const NumberKind> kinds);
 
+    // The request's adjust decision, read after a stop was looked for.
+    bool AdjustNext() const;
+
     ScanEvents& events_;
-    AdjustDecision adjust_;
+    const ScanRequest& request_;
     Connection& connection_;
     Transaction& transaction_;
-    const StatementHook& onStatement_;
+    StatementHook onStatement_;
     AdvanceHook beforeAdvance_;
     CheckCatalog catalog_;
 };

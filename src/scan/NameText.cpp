@@ -50,31 +50,48 @@ std::size_t ValidUtf8Length(std::string_view text)
     return length;
 }
 
-// C0 controls, DEL and the C1 controls (U+0080 to U+009F, encoded C2 80 to
-// C2 9F); a C1 control such as U+009B (CSI) starts a terminal's escape
-// sequence as ESC [ does.
-bool IsControl(std::string_view character)
+// The code point of a well-formed UTF-8 sequence.
+char32_t CodePoint(std::string_view character)
 {
     const unsigned lead = Byte(character, 0);
     if (character.size() == 1)
-        return lead < 0x20 || lead == 0x7F;
-    return lead == 0xC2 && Byte(character, 1) <= 0x9F;
+        return lead;
+    char32_t code = lead & (0xFFu >> (character.size() + 1));
+    for (std::size_t i = 1; i < character.size(); ++i)
+        code = code << 6 | (Byte(character, i) & 0x3Fu);
+    return code;
 }
 
-// The controls that change the direction of the text around them: U+061C
-// (D8 9C), U+200E and U+200F (E2 80 8E/8F), U+202A to U+202E (E2 80 AA to
-// AE) and U+2066 to U+2069 (E2 81 A6 to A9).
-bool IsBidiControl(std::string_view character)
+struct CodeRange {
+    char32_t first;
+    char32_t last;
+};
+
+// The characters nobody sees that still act on the text around them: the
+// controls (C0, DEL and C1; a C1 control such as U+009B, CSI, starts a
+// terminal's escape sequence as ESC [ does) and Unicode's format characters
+// (category Cf, as of Unicode 15.1): among them the marks, embeddings,
+// overrides and isolates that turn the direction of text, the zero-width
+// space and joiners, the word joiner and invisible operators, and the
+// byte-order mark. In code point order.
+constexpr CodeRange kHidden[] = {
+    {0x0000, 0x001F},   {0x007F, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
+    {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},
+    {0x200B, 0x200F},   {0x202A, 0x202E},   {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},
+    {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3},
+    {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+};
+
+bool IsHidden(std::string_view character)
 {
-    if (character.size() == 2)
-        return Byte(character, 0) == 0xD8 && Byte(character, 1) == 0x9C;
-    if (character.size() != 3 || Byte(character, 0) != 0xE2)
-        return false;
-    const unsigned second = Byte(character, 1);
-    const unsigned third = Byte(character, 2);
-    if (second == 0x80)
-        return third == 0x8E || third == 0x8F || (third >= 0xAA && third <= 0xAE);
-    return second == 0x81 && third >= 0xA6 && third <= 0xA9;
+    const char32_t code = CodePoint(character);
+    for (const CodeRange& range : kHidden) {
+        if (code < range.first)
+            return false;
+        if (code <= range.last)
+            return true;
+    }
+    return false;
 }
 
 void AppendEscaped(std::string& shown, char byte)
@@ -100,7 +117,7 @@ std::string Escaped(std::string_view text, EscapeRules rules)
         const std::string_view character = text.substr(i, length ? length : 1);
         const bool lineBreak =
             rules.keepLineBreaks && (character == "\n" || (character == "\r" && text.substr(i + 1, 1) == "\n"));
-        if (length == 0 || ((IsControl(character) || IsBidiControl(character)) && !lineBreak))
+        if (length == 0 || (IsHidden(character) && !lineBreak))
             for (const char byte : character)
                 AppendEscaped(shown, byte);
         else if (rules.doubleBackslash && character == "\\")

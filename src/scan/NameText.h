@@ -18,10 +18,13 @@ bool IsPlainIdentifier(std::string_view name);
 // that a name from the database can neither cut a message short, steer a
 // terminal nor turn the text around it. Every name shown passes through
 // here. Each byte of a control character (C0 below U+0020, DEL, and C1
-// U+0080 to U+009F, so U+009B "\xC2\x9B"), of a bidirectional control
-// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) and each
-// byte that is not part of valid UTF-8 is written as \xNN, two capital hex
-// digits; everything else stays.
+// U+0080 to U+009F, so U+009B "\xC2\x9B"), of a Unicode format character
+// (category Cf: the bidirectional controls U+061C, U+200E, U+200F, U+202A
+// to U+202E and U+2066 to U+2069, the zero-width U+200B to U+200D, U+2060
+// to U+2064, U+206A to U+206F, the byte-order mark U+FEFF, the soft hyphen
+// U+00AD and the rest of the category) and each byte that is not part of
+// valid UTF-8 is written as \xNN, two capital hex digits; everything else
+// stays.
 std::string ShownName(std::string_view name);
 
 // ShownName for a message of one or more lines, such as the server's own

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "scan/KeyTypes.h"
-#include "scan/ScanFrontEnd.h"
+#include "scan/ScanEvents.h"
 
 namespace brenka {
 

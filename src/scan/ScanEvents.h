@@ -36,8 +36,9 @@ struct TableRow {
     // The generator as read, and after the adjustment when one was made.
     std::int64_t genValue = 0;
     std::int64_t genAfter = 0;
-    // The largest value the key column's type holds (32767, 2147483647, …).
-    std::int64_t keyTypeMax = 0;
+    // The largest value the key column's type holds (32767, 2147483647, …);
+    // unset when the catalog did not say.
+    std::optional<std::int64_t> keyTypeMax;
     Status status = Status::Ok;
 
     bool Lags() const noexcept { return maxValue && *maxValue > genValue; }
@@ -68,13 +69,21 @@ public:
 
     // Right after the connection opened, when the request asked for it: the
     // database's identity as the server gives it, the same for every name
-    // of one database.
+    // of one database; empty when the server's answer does not prove which
+    // database it is (a file name cut short), so that it is taken for none
+    // other.
     virtual void DatabaseIdentified(const std::string& /*identity*/) {}
 
     // Asked every 100 ms while another adjusting run holds the database (on
-    // this machine) that this one is about to adjust: whether to go on
-    // waiting for it. Without waiting, the scan ends with DatabaseBusy.
-    virtual bool KeepWaitingForDatabase() { return false; }
+    // this machine) that this one is about to adjust, `holder` naming it
+    // ("brenka-cli, process 1234, user root"): whether to go on waiting for
+    // it. Without waiting, the scan ends with DatabaseBusy.
+    virtual bool KeepWaitingForDatabase(const std::string& /*holder*/) { return false; }
+    // Before the first advance, when the lock that makes adjusting runs
+    // take turns is passed by, and why: what lies in its place, or holds
+    // it, is neither this user's nor root's. The scan adjusts without it;
+    // each advance is exact all the same.
+    virtual void AdjustingWithoutLock(const std::string& /*reason*/) {}
 
     // When the request asked for them: each product table row that leads to
     // no check, before the first check.

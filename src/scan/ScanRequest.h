@@ -1,20 +1,16 @@
 #pragma once
-// What a scan is asked to do: which database, as whom, and whether to raise
-// the lagging generators it finds.
+// What a scan is asked to do: which database, as whom, whether to raise the
+// lagging generators it finds, what to tell besides the rows, and when to
+// stop.
 
 #include <functional>
+#include <stop_token>
 #include <string>
 
+#include "db/Errors.h"
 #include "misc/SecretText.h"
 
 namespace brenka {
-
-// The captions that name the three settings in the refusal of blank ones.
-struct SettingCaptions {
-    std::string location = "DB Path";
-    std::string userName = "Username";
-    std::string password = "Password";
-};
 
 struct ScanRequest {
     // As typed (UTF-8), untrimmed.
@@ -25,13 +21,30 @@ struct ScanRequest {
     SecretText password;
     // The adjust decision, asked before each table's decision; no when unset.
     std::function<bool()> adjust;
-    SettingCaptions captions;
     // Whether the scan tells the database's identity (DatabaseIdentified)
     // and the product table rows that lead to no check (TableSkipped).
     bool identifyDatabase = false;
     bool reportSkipped = false;
+    // Once a stop is asked, the scan decides no further table, sends no
+    // further advance and ends with ScanStopped. A call already on its way to
+    // the server is not interrupted by this: the front end cancels it on the
+    // connection (Watchdog, Connection::Cancel).
+    std::stop_token stop;
 
     bool Adjust() const { return adjust && adjust(); }
 };
+
+// The error a scan ends with when its request's stop was asked.
+class ScanStopped : public Exception {
+public:
+    ScanStopped() : Exception("The scan was stopped.") {}
+};
+
+// Raises ScanStopped once the request's stop was asked.
+inline void StopIfAsked(const ScanRequest& request)
+{
+    if (request.stop.stop_requested())
+        throw ScanStopped();
+}
 
 } // namespace brenka

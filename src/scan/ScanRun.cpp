@@ -8,9 +8,9 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "ibutils/IbUtils.h"
+#include "ibutils/LocationResolver.h"
 #include "scan/AdjusterLock.h"
 #include "scan/DatabaseIdentity.h"
-#include "scan/FrontEndEvents.h"
 #include "scan/NameText.h"
 #include "scan/Scanner.h"
 
@@ -19,20 +19,6 @@ namespace brenka {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
-
-// The settings as the window's parameter lines, in their order; the
-// password's line is left empty unless asked for.
-std::vector<std::string> ParamLines(const ConnectSettings& settings, bool withPassword)
-{
-    std::vector<std::string> lines = {"Database=" + settings.database, "RoleName=" + settings.roleName,
-                                      "User_Name=" + settings.userName, "Password="};
-    if (withPassword)
-        lines.back().append(settings.password.View());
-    lines.push_back("SQLDialect=" + std::to_string(settings.dialect));
-    lines.push_back("DriverID=" + settings.driverId);
-    lines.push_back("Server=" + settings.server);
-    return lines;
-}
 
 // Closes the connection when a run ends by an error. The run's error is the
 // one to report, so a failure to close here does not replace it.
@@ -51,24 +37,9 @@ TScanner::TScanner(ScanRequest& request, ScanEvents& events, Connection& connect
 {
 }
 
-TScanner::TScanner(IScanFrontEnd& frontEnd, Connection& connection, Transaction& transaction)
-    : frontEnd_(&frontEnd), frontEndEvents_(std::make_unique<FrontEndEvents>(frontEnd)), request_(frontEndRequest_),
-      events_(*frontEndEvents_), connection_(connection), transaction_(transaction)
-{
-    request_.adjust = [&frontEnd] { return frontEnd.AdjustGenerators(); };
-    request_.identifyDatabase = frontEnd.WantsDatabaseIdentity();
-    request_.reportSkipped = frontEnd.WantsSkippedTables();
-}
-
 TScanner::~TScanner() = default;
 
-void TScanner::ReadFrontEnd()
-{
-    if (frontEnd_)
-        request_ = RequestFrom(*frontEnd_);
-}
-
-const std::string& TScanner::Identity()
+const DatabaseIdentity& TScanner::Identity()
 {
     if (!identity_)
         identity_ = ReadDatabaseIdentity(connection_);
@@ -78,7 +49,13 @@ const std::string& TScanner::Identity()
 void TScanner::HoldAdjusterLock()
 {
     if (!adjusterLock_)
-        adjusterLock_ = std::make_unique<AdjusterLock>(Identity(), [this] { return events_.KeepWaitingForDatabase(); });
+        adjusterLock_ = std::make_unique<AdjusterLock>(
+            Identity().text,
+            [this](const std::string& holder) {
+                StopIfAsked(request_);
+                return events_.KeepWaitingForDatabase(holder);
+            },
+            [this](const std::string& reason) { events_.AdjustingWithoutLock(reason); });
 }
 
 void TScanner::EndRunState() noexcept
@@ -101,9 +78,8 @@ void TScanner::Run()
 
 void TScanner::RunSteps()
 {
-    ReadFrontEnd();
     events_.Started();
-    Validate();
+    ValidateSettings();
     connection_.Close();
     // The database's identity and adjuster lock belong to this run alone;
     // the lock goes after the connection, when every advance has been
@@ -119,13 +95,11 @@ void TScanner::RunSteps()
             // wiped afterwards, whether the connection opened or not.
             const ConnectSettings settings = SettingsFor(request_.location);
             request_.password.Clear();
-            connection_.DriverName = "IB";
-            connection_.LoginPrompt = false;
-            connection_.Params = ParamLines(settings, false);
             connection_.Open(settings);
         }
         if (request_.identifyDatabase)
-            events_.DatabaseIdentified(Identity());
+            events_.DatabaseIdentified(Identity().proven ? Identity().text : std::string());
+        StopIfAsked(request_);
 
         TTableList tables;
         AddFixedTables(tables);
@@ -138,21 +112,15 @@ void TScanner::RunSteps()
     connection_.Close();
 }
 
-void TScanner::ValidateSettings()
-{
-    ReadFrontEnd();
-    Validate();
-}
-
-void TScanner::Validate() const
+void TScanner::ValidateSettings(const SettingNames& names) const
 {
     std::vector<std::string> lines;
     if (TrimControl(request_.location).empty())
-        lines.push_back(request_.captions.location + " cannot be blank.");
+        lines.push_back(names.location + " cannot be blank.");
     if (TrimControl(request_.userName).empty())
-        lines.push_back(request_.captions.userName + " cannot be blank.");
+        lines.push_back(names.userName + " cannot be blank.");
     if (request_.password.Empty())
-        lines.push_back(request_.captions.password + " cannot be blank.");
+        lines.push_back(names.password + " cannot be blank.");
     if (lines.empty())
         return;
 
@@ -164,11 +132,10 @@ void TScanner::Validate() const
 
 void TScanner::ConfigureConnection(Connection& connection, const std::string& location)
 {
-    ReadFrontEnd();
     const ConnectSettings settings = SettingsFor(location);
-    connection.DriverName = "IB";
+    connection.DriverName = settings.driverId;
     connection.LoginPrompt = false;
-    connection.Params = ParamLines(settings, true);
+    connection.Params = settings.ParamLines(ConnectSettings::WithPassword);
 }
 
 ConnectSettings TScanner::SettingsFor(const std::string& location) const
@@ -186,8 +153,9 @@ ConnectSettings TScanner::SettingsFor(const std::string& location) const
     settings.dialect = 1;
     settings.driverId = "IB";
     // The protocol is not passed on: a location without a server part is
-    // reached on this machine's server by name.
-    if (settings.server.empty())
+    // reached on this machine's server by name. A URL names its server
+    // itself and goes as typed.
+    if (settings.server.empty() && ClassifyLocation(location) != LocationForm::Url)
         settings.server = "localhost";
     return settings;
 }

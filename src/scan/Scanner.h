@@ -1,8 +1,7 @@
 #pragma once
 // The scan run: validate the settings, open the connection, list the tables,
 // check each one's generator against its highest key. A request goes in and
-// typed events come out; the window's front-end interface is taken too, at
-// the edge, through FrontEndEvents.
+// typed events come out; nothing else enters or leaves.
 
 #include <functional>
 #include <memory>
@@ -11,9 +10,9 @@
 #include <vector>
 
 #include "db/ConnectSettings.h"
+#include "scan/DatabaseIdentity.h"
 #include "scan/ScanCatalog.h"
 #include "scan/ScanEvents.h"
-#include "scan/ScanFrontEnd.h"
 #include "scan/ScanRequest.h"
 #include "scan/TableInfo.h"
 
@@ -21,9 +20,15 @@ namespace brenka {
 
 class AdjusterLock;
 class Connection;
-class FrontEndEvents;
 class Transaction;
 class Query;
+
+// The names the refusal of blank settings gives the three settings.
+struct SettingNames {
+    std::string location = "DB Path";
+    std::string userName = "Username";
+    std::string password = "Password";
+};
 
 class TScanner {
 public:
@@ -31,9 +36,6 @@ public:
     // outlive the scanner. The request's password is wiped once the
     // connection has opened or failed to.
     TScanner(ScanRequest& request, ScanEvents& events, Connection& connection, Transaction& transaction);
-    // The front end, the connection and the transaction outlive the scanner;
-    // its settings are read when a step that needs them begins.
-    TScanner(IScanFrontEnd& frontEnd, Connection& connection, Transaction& transaction);
     ~TScanner();
     TScanner(const TScanner&) = delete;
     TScanner& operator=(const TScanner&) = delete;
@@ -42,8 +44,9 @@ public:
     // leave it unchanged after clean-up.
     void Run();
 
-    // Raises Exception naming every blank setting.
-    void ValidateSettings();
+    // Raises Exception naming every blank setting of the request, by the
+    // names given (a window passes its labels' captions).
+    void ValidateSettings(const SettingNames& names = {}) const;
     // Fills the connection's driver, login prompt and parameter lines (the
     // run itself opens with the same settings typed).
     void ConfigureConnection(Connection& connection, const std::string& location);
@@ -57,7 +60,7 @@ public:
     // The scan's reads and checks, in one read-only, read-committed
     // transaction: one catalog statement appends the tables the product
     // table lists to the list and gives the key types, the generators and,
-    // when the front end wants them, the product table's rows that lead to
+    // when the request asks for them, the product table's rows that lead to
     // no check, which it is then told of. Then every table of the list is
     // checked in order, many tables' values read at a time; the adjust
     // choice is read before each table's decision. A table that fails stops
@@ -69,15 +72,12 @@ public:
     std::function<void(const std::string& sql)> OnStatement;
 
 private:
-    // For a front end: its settings as they are now, read into the request.
-    void ReadFrontEnd();
     void RunSteps();
-    void Validate() const;
     ConnectSettings SettingsFor(const std::string& location) const;
     // Sets the query's SQL lines and reports the statement they make.
     void SetStatement(Query& query, std::vector<std::string> lines);
     // What the server says the open database is; read once per run.
-    const std::string& Identity();
+    const DatabaseIdentity& Identity();
     // Before a generator is advanced: the database's adjuster lock, taken
     // at the first advance and held to the end of the run (or, outside
     // Run, while the scanner lives), so that adjusting runs of one database
@@ -88,14 +88,11 @@ private:
     // Runs the catalog statement of the given parts.
     ScanCatalog ReadCatalog(CatalogParts parts);
 
-    IScanFrontEnd* frontEnd_ = nullptr;
-    std::unique_ptr<FrontEndEvents> frontEndEvents_;
-    ScanRequest frontEndRequest_;
     ScanRequest& request_;
     ScanEvents& events_;
     Connection& connection_;
     Transaction& transaction_;
-    std::optional<std::string> identity_;
+    std::optional<DatabaseIdentity> identity_;
     std::unique_ptr<AdjusterLock> adjusterLock_;
 };
 

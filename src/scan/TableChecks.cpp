@@ -12,7 +12,6 @@
 #include "scan/FixedTables.h"
 #include "scan/GeneratorCheck.h"
 #include "scan/IdentifierCheck.h"
-#include "scan/InTransaction.h"
 #include "scan/ScanCatalog.h"
 #include "scan/Scanner.h"
 
@@ -54,7 +53,9 @@ ScanCatalog TScanner::ReadCatalog(CatalogParts parts)
 
 void TScanner::AddSyncTables(TTableList& list)
 {
-    InTransaction(transaction_, Access::ReadOnly, [&] { AppendListed(list, ReadCatalog({}).listed); });
+    TransactionGuard guard(transaction_, {.readOnly = true});
+    AppendListed(list, ReadCatalog({}).listed);
+    guard.Commit();
 }
 
 void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
@@ -65,8 +66,7 @@ void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
     // Generators stand outside transactions: an advance holds at once, so
     // the reads and the advance share one read-only transaction.
     TransactionGuard guard(transaction_, kCheckTransaction);
-    GeneratorCheck check(events_, request_.adjust, connection_, transaction_, OnStatement,
-                         [this] { HoldAdjusterLock(); });
+    GeneratorCheck check(events_, request_, connection_, transaction_, OnStatement, [this] { HoldAdjusterLock(); });
     check.LoadCatalog();
     check.CheckOne(table, adjust);
     guard.Commit();
@@ -82,8 +82,7 @@ void TScanner::ScanTables(TTableList& tables)
     for (const SkippedTable& row : catalog.skipped)
         events_.TableSkipped(row);
 
-    GeneratorCheck check(events_, request_.adjust, connection_, transaction_, OnStatement,
-                         [this] { HoldAdjusterLock(); });
+    GeneratorCheck check(events_, request_, connection_, transaction_, OnStatement, [this] { HoldAdjusterLock(); });
     check.UseCatalog(std::move(catalog.check));
     check.CheckAll(tables);
     guard.Commit();

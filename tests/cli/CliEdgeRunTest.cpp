@@ -11,10 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "support/BoundedRun.h"
+#include "support/RunProcess.h"
 #include "support/TempUser.h"
 #include "CliTestSupport.h"
 #include "support/TempFolder.h"
+#include "TcpRelay.h"
 
 namespace brenka::test {
 namespace {
@@ -101,7 +102,8 @@ TEST(CliEdge, LongPathsNameTheirDatabaseWholeInEveryForm)
 
 // The server form needs a colon in the path, and the server on this machine
 // opens no path that holds one: at any length the run gets that far, and
-// the error is the server's own.
+// the error is the server's own. The attach, read on its way through a
+// relay, holds the whole path: nothing cut it short.
 TEST(CliEdge, LongPathsInTheServerFormReachTheServer)
 {
     const Folder folder("brenka-long-");
@@ -111,10 +113,14 @@ TEST(CliEdge, LongPathsInTheServerFormReachTheServer)
         SCOPED_TRACE(length);
         const std::string path = DeepFolder(colon, length - 6) + "/B.fdb";
         ASSERT_EQ(path.size(), length);
-        const ProcessResult r = RunProcess(kCli, {"localhost:" + path}, WithCredentials());
+        const TcpRelay relay;
+        const ProcessResult r =
+            RunProcess(kCli, {"127.0.0.1/" + std::to_string(relay.Port()) + ":" + path}, WithCredentials());
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "unavailable database.\n");
+        EXPECT_EQ(r.err,
+                  "brenka-cli: 127.0.0.1/" + std::to_string(relay.Port()) + ":" + path + ": unavailable database.\n");
+        EXPECT_NE(relay.ClientSaid().find(path), std::string::npos) << "the attach did not carry the whole path";
     }
 }
 
@@ -160,14 +166,15 @@ TEST(CliEdge, TakesUtf8WhateverTheLocaleAndRefusesOtherBytes)
             {{{"ISC_USER", c.user}, {"ISC_PASSWORD", c.password}},
              {longPath},
              2,
-             "I/O error during \"open\" operation for file \"" + longPath + "\"\n"},
+             "brenka-cli: " + longPath + ": I/O error during \"open\" operation for file \"" + longPath + "\"\n" +
+                 "brenka-cli: " + longPath + ": -Error while trying to open file\n"},
             {{{"ISC_USER", c.user}, {"ISC_PASSWORD", c.password}}, {"/tmp/d\xE9mu.fdb"}, 64, "brenka-cli: argument 1 "},
             {{{"ISC_USER", c.user}, {"ISC_PASSWORD", c.password}},
              {"--user", "d\xE9mu", "/x.fdb"},
              64,
              "brenka-cli: argument 2 "},
-            {{{"ISC_USER", c.user}, {"ISC_PASSWORD", "pass\xE9"}}, {"/x.fdb"}, 2, "ISC_PASSWORD is "},
-            {{{"ISC_USER", "d\xE9mu"}, {"ISC_PASSWORD", c.password}}, {"/x.fdb"}, 2, "ISC_USER is "},
+            {{{"ISC_USER", c.user}, {"ISC_PASSWORD", "pass\xE9"}}, {"/x.fdb"}, 2, "brenka-cli: ISC_PASSWORD is "},
+            {{{"ISC_USER", "d\xE9mu"}, {"ISC_PASSWORD", c.password}}, {"/x.fdb"}, 2, "brenka-cli: ISC_USER is "},
         };
         for (const Case& k : cases) {
             Environment env = k.env;
@@ -218,7 +225,9 @@ TEST(CliEdge, EndOfInputAtThePromptEndsTheLine)
     options.lineEnd = false;
     const ProcessResult r = RunOnTerminal(kCli, {"/nowhere.fdb"}, {{"ISC_USER", c.user}}, options);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.out.find(options.answerAfter + "\r\nThe following connection settings are invalid:"), std::string::npos)
+    EXPECT_NE(r.out.find(options.answerAfter +
+                         "\r\nbrenka-cli: /nowhere.fdb: The following connection settings are invalid:"),
+              std::string::npos)
         << ::testing::PrintToString(r.out);
 }
 

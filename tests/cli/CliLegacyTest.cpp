@@ -130,7 +130,7 @@ TEST(CliLegacy, BytesThatAreNoUtf8AreShownEscapedAndStopOnlyAtTheirTable)
     EXPECT_EQ(tsv.out, "EVIL\\xE2\\x80\\xAEX\tE\\\\_GEN\t\t\tskipped\tno table of that name\n"
                        "KUNDEN\\xC4\tK_GEN\t\t\tskipped\tno table of that name\n" +
                            FixedOkRows() + "AAA\tAAA_GEN\t3\t0\tlagging\t\n");
-    EXPECT_EQ(tsv.err, stop + "\n");
+    EXPECT_EQ(tsv.err, "brenka-cli: " + db.Path() + ": " + stop + "\n");
 
     const ProcessResult json = RunProcess(kCli, {"--all", "--format", "json", db.Path()}, WithCredentials());
     EXPECT_EQ(json.status, 2);
@@ -144,6 +144,33 @@ TEST(CliLegacy, BytesThatAreNoUtf8AreShownEscapedAndStopOnlyAtTheirTable)
         EXPECT_EQ(r->out.find('\xC4'), std::string::npos) << "a raw byte in the output";
         EXPECT_EQ(r->out.find("\u202E"), std::string::npos) << "a raw override in the output";
     }
+}
+
+// Names that hold a character nobody sees (Unicode's format characters: a
+// zero-width space, a word joiner, a byte-order mark, a soft hyphen) name no
+// table; shown raw, such a name would look like the table it is not.
+TEST(CliLegacy, InvisibleCharactersInNamesAreShownEscaped)
+{
+    struct Case {
+        std::string stored, shown;
+    };
+    // In the order the catalog lists them.
+    const Case cases[] = {
+        {"CUST\u200B", "CUST\\xE2\\x80\\x8B"}, {"CUST\u206F", "CUST\\xE2\\x81\\xAF"},
+        {"CU\u00ADST", "CU\\xC2\\xADST"},      {"CU\u200DST", "CU\\xE2\\x80\\x8DST"},
+        {"CU\u2060ST", "CU\\xE2\\x81\\xA0ST"}, {"\uFEFFCUST", "\\xEF\\xBB\\xBFCUST"},
+    };
+    TempDatabase db;
+    db.Execute(KeldaSchema());
+    std::string rows;
+    for (const Case& c : cases) {
+        db.Execute({"INSERT INTO SYNCTABLEID VALUES ('" + c.stored + "', 'CUST_GEN', 'Y')"});
+        rows += c.shown + "\tCUST_GEN\t\t\tskipped\tno table of that name\n";
+    }
+    const ProcessResult r = RunProcess(kCli, {"--all", "--format", "tsv", db.Path()}, WithCredentials());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, rows + FixedOkRows());
+    EXPECT_EQ(r.err, "");
 }
 
 // The server's message echoes the path it could not open: a path holding a

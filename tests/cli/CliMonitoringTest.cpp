@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -96,7 +97,12 @@ TEST(CliMetrics, PromtoolAcceptsTheScanOfALaggingACleanAndAFailedDatabase)
         SCOPED_TRACE(c.name);
         std::vector<std::string> args = {"--format", "openmetrics", "--output", folder / "brenka.prom"};
         args.insert(args.end(), c.databases.begin(), c.databases.end());
+        const auto epochSeconds = [] {
+            return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        };
+        const double before = epochSeconds();
         const ProcessResult r = RunProcess(kCli, args, WithCredentials());
+        const double after = epochSeconds();
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(r.out, "");
         const std::string metrics = ReadFileText(folder / "brenka.prom");
@@ -111,6 +117,15 @@ TEST(CliMetrics, PromtoolAcceptsTheScanOfALaggingACleanAndAFailedDatabase)
             EXPECT_EQ(Value(Sample(metrics, "brenka_scan_complete", label)), failed ? "0" : "1");
             EXPECT_NE(Sample(metrics, "brenka_scan_duration_seconds", label), "");
             EXPECT_NE(Sample(metrics, "brenka_scan_start_time_seconds", label), "");
+            // The scan began within the run, in seconds since the epoch, and
+            // took no longer than the run (a clock's second either way).
+            const double start = std::stod(Value(Sample(metrics, "brenka_scan_start_time_seconds", label)));
+            const double duration = std::stod(Value(Sample(metrics, "brenka_scan_duration_seconds", label)));
+            EXPECT_GE(start, before - 1) << std::fixed << before;
+            EXPECT_LE(start, after + 1) << std::fixed << after;
+            EXPECT_GE(duration, 0);
+            EXPECT_LE(duration, after - before + 1);
+            EXPECT_LE(start + duration, after + 1) << std::fixed << after;
             // Every table checked, lagging or not; none of a failed database.
             const std::string jedtl = label + ",table=\"JEDTL\",key=\"JEDETAILNO\",generator=\"JEDTLNO_GENERATOR\"}";
             const std::string sync =
@@ -142,7 +157,7 @@ TEST(CliMetrics, PromtoolAcceptsTheScanOfALaggingACleanAndAFailedDatabase)
 TEST(CliMetrics, HostileNamesMakeValidLabels)
 {
     using namespace brenka::cli;
-    PrinterSettings settings;
+    CliOptions settings;
     settings.format = OutputFormat::OpenMetrics;
     settings.databases = {"srv:C:\\db\\\"k\".fdb", "line\nbreak.fdb"};
     std::ostringstream out;
@@ -157,7 +172,7 @@ TEST(CliMetrics, HostileNamesMakeValidLabels)
             row.keyColumn = name + "NO";
             row.genValue = 5;
             row.maxValue = 9;
-            row.status = "lagging";
+            row.status = RowStatus::Lagging;
             row.room = 10;
             row.keyTypeMax = 32767;
             printer->RowHead(database, row);
@@ -267,6 +282,15 @@ TEST(CliDatabaseList, ScansTheListedDatabasesAfterTheArguments)
     EXPECT_EQ(fromStdin.status, 0) << fromStdin.err;
     EXPECT_EQ(fromStdin.out, "");
 
+    // A list saved by an editor that starts UTF-8 with a byte-order mark,
+    // with Windows line ends.
+    WriteFile(list, "\xEF\xBB\xBF" + second.Path() + "\r\n" + first.Path() + "\r\n");
+    const ProcessResult marked = RunProcess(kCli, {"--format", "tsv", "--databases-from", list}, WithCredentials());
+    EXPECT_EQ(marked.status, 1) << marked.err;
+    EXPECT_EQ(marked.out, first.Path() + "\t" + kLaggingRows.substr(0, kLaggingRows.find('\n') + 1) + first.Path() +
+                              "\t" + kLaggingRows.substr(kLaggingRows.find('\n') + 1));
+    EXPECT_EQ(marked.err, "");
+
     struct Refusal {
         std::string text, message;
     };
@@ -281,12 +305,13 @@ TEST(CliDatabaseList, ScansTheListedDatabasesAfterTheArguments)
         utf8["LC_ALL"] = "C.UTF-8";
         const ProcessResult r = RunProcess(kCli, {"--databases-from", list}, utf8);
         EXPECT_EQ(r.status, 64) << r.err;
-        EXPECT_EQ(r.err.substr(0, r.err.find("Usage:")), refusal.message);
+        EXPECT_EQ(r.err, refusal.message + "Try 'brenka-cli --help'.\n");
         EXPECT_EQ(r.out, "");
     }
     const ProcessResult unreadable = RunProcess(kCli, {"--databases-from", folder / "none"}, WithCredentials());
     EXPECT_EQ(unreadable.status, 2);
-    EXPECT_EQ(unreadable.err, "Cannot read the database list " + folder.Path() + "/none: No such file or directory.\n");
+    EXPECT_EQ(unreadable.err,
+              "brenka-cli: Cannot read the database list " + folder.Path() + "/none: No such file or directory.\n");
 }
 
 TEST(CliMonitoringOptions, RefusesWhatCannotBeDone)

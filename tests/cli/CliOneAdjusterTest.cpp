@@ -3,8 +3,22 @@
 // a run that meets another holding the database. Whatever the way, each
 // generator ends exactly at its table's highest key.
 
+#include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
 #include <thread>
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,7 +27,7 @@
 #include "db/Transaction.h"
 #include "scan/AdjusterLock.h"
 #include "scan/DatabaseIdentity.h"
-#include "support/BoundedRun.h"
+#include "support/RunProcess.h"
 #include "CliTestSupport.h"
 
 namespace brenka::test {
@@ -101,6 +115,20 @@ std::string Json(const std::string& text)
     return quoted + "\"";
 }
 
+std::string UserName()
+{
+    const passwd* user = ::getpwuid(::geteuid());
+    return user ? user->pw_name : "?";
+}
+
+// This process as the holder of a lock is named.
+std::string ThisProcess()
+{
+    std::string program;
+    std::ifstream("/proc/self/comm") >> program;
+    return program + ", process " + std::to_string(::getpid()) + ", user " + UserName();
+}
+
 BoundedResult Cli(const std::vector<std::string>& args, const std::function<void(pid_t)>& whileRunning = {})
 {
     BoundedRunOptions options;
@@ -155,7 +183,7 @@ TEST(CliOneAdjuster, ADatabaseUnderSeveralNamesIsScannedOnce)
                                  ",\n  " + same(network) + ",\n  " + scanned(copy) + "\n]\n";
     std::string notes;
     for (const std::string& name : {db.Path(), link, network})
-        notes += name + ": the same database as " + db.Path() + "; not scanned again.\n";
+        notes += "brenka-cli: " + name + ": the same database as " + db.Path() + "; not scanned again.\n";
 
     for (const char* jobs : {"4", "1"}) {
         SCOPED_TRACE(std::string("--jobs ") + jobs);
@@ -184,6 +212,103 @@ TEST(CliOneAdjuster, ADatabaseUnderSeveralNamesIsScannedOnce)
     EXPECT_EQ(listed.out, tsv);
 }
 
+// Databases that only look alike to a server that names files in at most
+// 254 bytes: two byte-copies, and two restores of one backup, at paths
+// longer than that whose first 255 bytes are equal. Each is a database of
+// its own and is adjusted; none is taken for the other.
+TEST(CliOneAdjuster, DatabasesThatOnlyLookAlikeAreEachScanned)
+{
+    const HighKeys keys{2};
+    TempDatabase db;
+    db.Execute(keys.Schema());
+    const fs::path folder = fs::path(db.Path()).parent_path();
+    const fs::path deep = folder / std::string(120, 'd') / std::string(120, 'e');
+    fs::create_directories(deep);
+    // The server, running as its own user, makes the restores there.
+    for (fs::path part = deep; part != folder; part = part.parent_path())
+        fs::permissions(part, fs::perms::all);
+    const auto copy = [&](const std::string& name) {
+        const fs::path to = deep / name;
+        fs::copy_file(db.Path(), to);
+        fs::permissions(to, fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read |
+                                fs::perms::others_write | fs::perms::group_read | fs::perms::group_write);
+        return to.string();
+    };
+    const std::string backup = (folder / "test.fbk").string();
+    const auto gbak = [&](const std::vector<std::string>& args) {
+        const ProcessResult r = RunProcess("/usr/bin/gbak", args, WithCredentials());
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+    };
+    gbak({"-b", "localhost:" + db.Path(), backup});
+    const auto restore = [&](const std::string& name) {
+        const std::string to = (deep / name).string();
+        gbak({"-c", backup, "localhost:" + to});
+        return to;
+    };
+
+    struct Case {
+        const char* what;
+        std::string first, second;
+    };
+    const Case cases[] = {
+        {"byte-copies", copy("copy-1.fdb"), copy("copy-2.fdb")},
+        {"restores of one backup", restore("restore-1.fdb"), restore("restore-2.fdb")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GT(c.first.size(), 255u);
+        ASSERT_EQ(c.first.substr(0, 255), c.second.substr(0, 255));
+        for (const char* jobs : {"2", "1"}) {
+            SCOPED_TRACE(std::string("--jobs ") + jobs);
+            keys.Reset(c.first);
+            keys.Reset(c.second);
+            const BoundedResult r = Cli({"--adjust", "--format", "tsv", "--jobs", jobs, c.first, c.second});
+            EXPECT_EQ(r.status, 1) << r.err;
+            std::string rows;
+            for (const std::string& location : {c.first, c.second})
+                for (int n = 1; n <= keys.count; ++n)
+                    rows += location + "\t" + keys.Table(n) + "\t" + keys.Generator(n) + "\t" +
+                            std::to_string(keys.Key(n)) + "\t0\n";
+            EXPECT_EQ(r.out, rows);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(keys.Generators(c.first), keys.Keys());
+            EXPECT_EQ(keys.Generators(c.second), keys.Keys());
+        }
+    }
+}
+
+// An alias the server knows (databases.conf) and the file it names are one
+// database, as the server opens one file for both.
+TEST(CliOneAdjuster, AnAliasAndItsFileAreOneDatabase)
+{
+    const std::string config = "/etc/firebird/3.0/databases.conf";
+    if (::access(config.c_str(), W_OK) != 0)
+        GTEST_SKIP() << "the server's aliases cannot be written here";
+    const HighKeys keys{1};
+    TempDatabase db;
+    db.Execute(keys.Schema());
+    const std::string alias = "brenka_test_alias_" + std::to_string(::getpid());
+    // The server reads the file again when it changes; the line goes again
+    // with the test.
+    struct AliasLine {
+        std::string config, before;
+        AliasLine(std::string file, const std::string& line) : config(std::move(file))
+        {
+            std::ifstream in(config);
+            before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            std::ofstream(config, std::ios::app) << line << "\n";
+        }
+        ~AliasLine() { std::ofstream(config, std::ios::trunc) << before; }
+    } line(config, alias + " = " + db.Path());
+
+    const std::string& byAlias = alias;
+    const BoundedResult r = Cli({"--adjust", "--format", "tsv", byAlias, db.Path()});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, byAlias + "\tT01\tG01\t" + std::to_string(keys.Key(1)) + "\t0\n");
+    EXPECT_EQ(r.err, "brenka-cli: " + db.Path() + ": the same database as " + byAlias + "; not scanned again.\n");
+    EXPECT_EQ(keys.Generators(db.Path()), keys.Keys());
+}
+
 // Two cron jobs started at once, round after round: they take turns on the
 // database, and every generator ends exactly at its key.
 TEST(CliOneAdjuster, TwoAdjustingProcessesAtOnce)
@@ -195,15 +320,36 @@ TEST(CliOneAdjuster, TwoAdjustingProcessesAtOnce)
         SCOPED_TRACE("round " + std::to_string(round));
         keys.Reset(db.Path());
         BoundedResult first, second;
-        std::thread other([&] { second = Cli({"--adjust", "--format", "tsv", db.Path()}); });
-        first = Cli({"--adjust", "--format", "tsv", db.Path()});
+        std::atomic<pid_t> firstPid{0}, secondPid{0};
+        std::thread other([&] {
+            second = Cli({"--adjust", "--format", "tsv", db.Path()}, [&](pid_t pid) { secondPid = pid; });
+        });
+        first = Cli({"--adjust", "--format", "tsv", db.Path()}, [&](pid_t pid) { firstPid = pid; });
         other.join();
-        for (const BoundedResult* r : {&first, &second}) {
-            // Rows listed by the one that found them lagging; none by one
-            // that came after.
+        // The one that waited says once whom it waited for: the other.
+        const auto waitedFor = [&](pid_t pid) {
+            return "brenka-cli: " + db.Path() + ": waiting for brenka-cli, process " + std::to_string(pid) + ", user " +
+                   UserName() + ", which is adjusting this database.\n";
+        };
+        // Every lagging table is listed, by the one run or the other, as it
+        // was found: at 0 below its key. A run that came after its raise
+        // finds it at its key and lists nothing of it; no run lists one twice.
+        std::set<std::string> lagging, listed;
+        for (int n = 1; n <= keys.count; ++n)
+            lagging.insert(keys.Table(n) + "\t" + keys.Generator(n) + "\t" + std::to_string(keys.Key(n)) + "\t0");
+        for (const auto& [r, other] : {std::pair{&first, secondPid.load()}, std::pair{&second, firstPid.load()}}) {
             EXPECT_TRUE(r->status == 0 || r->status == 1) << r->status << r->err;
-            EXPECT_EQ(r->err, "");
+            EXPECT_TRUE(r->err == "" || r->err == waitedFor(other)) << r->err;
+            EXPECT_EQ(r->status == 1, !r->out.empty()) << r->out;
+            std::set<std::string> lines;
+            std::istringstream out(r->out);
+            for (std::string line; std::getline(out, line);) {
+                EXPECT_TRUE(lagging.contains(line)) << line;
+                EXPECT_TRUE(lines.insert(line).second) << "listed twice: " << line;
+            }
+            listed.insert(lines.begin(), lines.end());
         }
+        EXPECT_EQ(listed, lagging);
         EXPECT_EQ(keys.Generators(db.Path()), keys.Keys());
     }
 }
@@ -218,16 +364,20 @@ TEST(CliOneAdjuster, AnAdjustingRunWaitsForTheOneHoldingTheDatabase)
     db.Execute(keys.Schema());
     Connection connection;
     db.Open(connection);
-    auto held = std::make_unique<AdjusterLock>(ReadDatabaseIdentity(connection), AdjusterLock::KeepWaiting());
+    auto held = std::make_unique<AdjusterLock>(ReadDatabaseIdentity(connection).text, AdjusterLock::KeepWaiting());
     connection.Close();
 
     const BoundedResult listed = Cli({"--format", "tsv", "--timeout", "30", db.Path()});
     EXPECT_EQ(listed.status, 1) << listed.err;
     EXPECT_LT(listed.seconds, 30.0);
 
+    // The wait is told once, naming who holds the database: this test.
+    const std::string waiting =
+        "brenka-cli: " + db.Path() + ": waiting for " + ThisProcess() + ", which is adjusting this database.\n";
     const BoundedResult refused = Cli({"--adjust", "--all", "--format", "tsv", "--timeout", "2", db.Path()});
     EXPECT_EQ(refused.status, 2);
-    EXPECT_EQ(refused.err, "Another adjusting run holds this database; gave up after 2 s.\n");
+    EXPECT_EQ(refused.err, waiting + "brenka-cli: " + db.Path() +
+                               ": Another adjusting run holds this database; gave up after 2 s.\n");
     EXPECT_NE(refused.out.find("T01\tG01\t1200000001\t0\tlagging\t\n"), std::string::npos) << refused.out;
     EXPECT_EQ(keys.Generators(db.Path()), (std::vector<std::int64_t>{0, 0}));
 
@@ -236,8 +386,138 @@ TEST(CliOneAdjuster, AnAdjustingRunWaitsForTheOneHoldingTheDatabase)
         held.reset();
     });
     EXPECT_EQ(waited.status, 1) << waited.err;
-    EXPECT_EQ(waited.err, "");
+    EXPECT_EQ(waited.err, waiting);
     EXPECT_EQ(keys.Generators(db.Path()), keys.Keys());
+}
+
+// A process of the user nobody that holds the flock of `path` until the object
+// goes away; with `make`, it makes the file first (as nobody's own).
+class NobodyHolding {
+public:
+    NobodyHolding(const std::string& path, bool make)
+    {
+        int ready[2];
+        if (::pipe(ready) != 0)
+            throw std::runtime_error("pipe");
+        // The lock is taken by the process that stays (flock(1) would take
+        // it in a child that ends, leaving a holder that cannot be named).
+        const std::string script = std::string("open(F, '") + (make ? ">>" : "<") +
+                                   "', $ARGV[0]) or die; flock(F, 2) or die; $| = 1; print qq(locked\\n); sleep 120;";
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(ready[1], STDOUT_FILENO);
+            ::close(ready[0]);
+            ::execl("/usr/bin/setpriv", "setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                    "/usr/bin/perl", "-e", script.c_str(), path.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(ready[1]);
+        char said[16] = "";
+        const ssize_t n = ::read(ready[0], said, sizeof said - 1);
+        ::close(ready[0]);
+        if (n <= 0 || std::string(said, static_cast<std::size_t>(n)) != "locked\n")
+            throw std::runtime_error("the user nobody could not lock " + path);
+    }
+    ~NobodyHolding()
+    {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    NobodyHolding(const NobodyHolding&) = delete;
+    NobodyHolding& operator=(const NobodyHolding&) = delete;
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// What another local user may leave at the lock file's place, run as root as
+// cron runs it: the file made and held by nobody, root's own file held by
+// nobody, a symbolic link (to a file of root's that must stay as it is), a
+// FIFO, a folder and a socket. None makes the run wait or fail: it adjusts
+// without the lock, says so, and leaves the thing in place.
+TEST(CliOneAdjuster, NoOtherUserCanHoldTheDatabase)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "runs as root, with the user nobody beside it";
+    const HighKeys keys{2};
+    TempDatabase db;
+    db.Execute(keys.Schema());
+    Connection connection;
+    db.Open(connection);
+    const std::string path = AdjusterLock::LockFilePath(ReadDatabaseIdentity(connection).text);
+    connection.Close();
+    const std::string kept = fs::path(db.Path()).parent_path() / "kept";
+    std::ofstream(kept) << "root's own";
+
+    struct Case {
+        const char* what;
+        // Puts the thing in place; what holds it, if anything.
+        std::function<std::unique_ptr<NobodyHolding>()> make;
+        // How the warning ends, after the path.
+        std::function<std::string(const NobodyHolding*)> reason;
+    };
+    const auto nothing = [](const std::string& text) { return [text](const NobodyHolding*) { return text; }; };
+    const Case cases[] = {
+        {"made and held by nobody", [&] { return std::make_unique<NobodyHolding>(path, true); },
+         nothing(" belongs to user nobody")},
+        {"root's file held by nobody",
+         [&] {
+             std::ofstream(path).close();
+             ::chmod(path.c_str(), 0644);
+             return std::make_unique<NobodyHolding>(path, false);
+         },
+         [](const NobodyHolding* holder) {
+             return " is held by perl, process " + std::to_string(holder->Pid()) + ", user nobody";
+         }},
+        {"symbolic link",
+         [&] {
+             fs::create_symlink(kept, path);
+             return nullptr;
+         },
+         nothing(" is a symbolic link")},
+        {"FIFO",
+         [&] {
+             ::mkfifo(path.c_str(), 0666);
+             return nullptr;
+         },
+         nothing(" is a FIFO")},
+        {"folder",
+         [&] {
+             fs::create_directory(path);
+             return nullptr;
+         },
+         nothing(" is a folder")},
+        {"socket",
+         [&] {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             path.copy(address.sun_path, sizeof address.sun_path - 1);
+             ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+             ::close(fd);
+             return nullptr;
+         },
+         nothing(" is a socket")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys.Reset(db.Path());
+        const std::unique_ptr<NobodyHolding> holder = c.make();
+        const BoundedResult r = Cli({"--adjust", "--format", "tsv", "--timeout", "20", db.Path()});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.err, "brenka-cli: Warning: " + db.Path() +
+                             ": adjusting without taking turns with other runs: the lock file " + path +
+                             c.reason(holder.get()) + ".\n");
+        EXPECT_EQ(keys.Generators(db.Path()), keys.Keys());
+        // Left in place, and a link's target untouched.
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+    std::string text;
+    std::getline(std::ifstream(kept), text);
+    EXPECT_EQ(text, "root's own");
 }
 
 } // namespace

@@ -105,7 +105,9 @@ TEST(CliOperations, SeveralDatabasesInTheOrderGivenWhateverTheJobs)
             kCli, {"--jobs", jobs, "--format", "tsv", first.Path(), missing, third.Path()}, WithCredentials());
         EXPECT_EQ(r.status, 2) << r.err;
         EXPECT_EQ(r.out, expected);
-        EXPECT_EQ(r.err.rfind(missing + ": ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err, "brenka-cli: " + missing + ": I/O error during \"open\" operation for file \"" + missing +
+                             "\"\nbrenka-cli: " + missing + ": -Error while trying to open file\nbrenka-cli: " +
+                             missing + ": -No such file or directory.\n");
         runs.push_back(r);
     }
     EXPECT_EQ(runs[0].out, runs[1].out);
@@ -271,7 +273,7 @@ TEST(CliOperations, WarnsOfAKeyTypeRunningOutWithoutChangingTheStatus)
                 "CREATE TABLE HALF (ID INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR HALF_GEN",
                 "INSERT INTO HALF VALUES (1073741823)", "SET GENERATOR HALF_GEN TO 1073741823",
                 "INSERT INTO SYNCTABLEID VALUES ('HALF', 'HALF_GEN', 'Y')"});
-    const std::string warning = "Warning: " + db.Path() +
+    const std::string warning = "brenka-cli: Warning: " + db.Path() +
                                 ": table HIGH95, generator HIGH95_GEN: 95.0 % of the key's range used, 107374182 "
                                 "left of 2147483647.\n";
     struct Case {
@@ -282,7 +284,7 @@ TEST(CliOperations, WarnsOfAKeyTypeRunningOutWithoutChangingTheStatus)
         {{}, warning},
         {{"--headroom", "96"}, ""},
         {{"--headroom", "40"},
-         "Warning: " + db.Path() +
+         "brenka-cli: Warning: " + db.Path() +
              ": table HALF, generator HALF_GEN: 49.9 % of the key's range used, 1073741824 left of 2147483647.\n" +
              warning},
     };

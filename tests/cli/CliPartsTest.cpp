@@ -154,7 +154,7 @@ std::string Print(const PrinterCase& c)
                       .keyColumn = "",
                       .maxValue = 120,
                       .genValue = 100,
-                      .status = "lagging",
+                      .status = RowStatus::Lagging,
                       .reason = "",
                       .genAfter = {},
                       .room = 2147483527,
@@ -164,7 +164,7 @@ std::string Print(const PrinterCase& c)
                  .keyColumn = "",
                  .maxValue = {},
                  .genValue = -2147483647,
-                 .status = "ok",
+                 .status = RowStatus::Ok,
                  .reason = "",
                  .genAfter = {},
                  .room = 2147483647,
@@ -174,13 +174,13 @@ std::string Print(const PrinterCase& c)
                       .keyColumn = "",
                       .maxValue = {},
                       .genValue = {},
-                      .status = "skipped",
+                      .status = RowStatus::Skipped,
                       .reason = "no table of that name",
                       .genAfter = {},
                       .room = {},
                       .stored = {}};
     std::ostringstream out;
-    PrinterSettings settings;
+    CliOptions settings;
     settings.format = c.format;
     settings.all = c.all;
     settings.databases = c.databases;
@@ -270,7 +270,7 @@ TEST(RowPrinter, WritesEachFormat)
 TEST(RowPrinter, JsonHasOneDocumentForNoDatabaseAndEscapesText)
 {
     std::ostringstream none;
-    PrinterSettings settings;
+    CliOptions settings;
     settings.format = OutputFormat::Json;
     auto empty = MakeRowPrinter(settings, none);
     empty->Start();
@@ -286,7 +286,7 @@ TEST(RowPrinter, JsonHasOneDocumentForNoDatabaseAndEscapesText)
     row.generator = "\t\x01";
     row.maxValue = 1;
     row.genValue = 2;
-    row.status = "set";
+    row.status = RowStatus::Set;
     row.genAfter = 3;
     printer->RowHead(0, row);
     printer->RowTail(0, row);
@@ -321,7 +321,7 @@ TEST(SqlScript, RaisesOnlyWhatStillLagsAndRefusesOtherNames)
 
     // A comment holds no line break that could end it.
     std::ostringstream out;
-    PrinterSettings settings;
+    CliOptions settings;
     settings.format = OutputFormat::Sql;
     settings.databases = {"x\n DROP TABLE T;"};
     auto printer = MakeRowPrinter(settings, out);
@@ -329,7 +329,7 @@ TEST(SqlScript, RaisesOnlyWhatStillLagsAndRefusesOtherNames)
     ReportRow skipped;
     skipped.table = "t\nDROP TABLE X;";
     skipped.generator = "G";
-    skipped.status = "skipped";
+    skipped.status = RowStatus::Skipped;
     skipped.reason = "disabled";
     printer->RowHead(0, skipped);
     printer->RowTail(0, skipped);

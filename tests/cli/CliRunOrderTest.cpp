@@ -56,7 +56,7 @@ ReportRow Row(const std::string& table)
     row.generator = table + "_GEN";
     row.maxValue = 8;
     row.genValue = 7;
-    row.status = "set";
+    row.status = RowStatus::Set;
     row.genAfter = 8;
     return row;
 }
@@ -68,7 +68,7 @@ ReportRow Row(const std::string& table)
 TEST(OutputOrder, AnInterruptedRunEndsTheDatabasesLeft)
 {
     std::ostringstream out, errors;
-    PrinterSettings settings;
+    CliOptions settings;
     settings.format = OutputFormat::Json;
     settings.databases = {"a", "b", "c"};
     const auto printer = MakeRowPrinter(settings, out);

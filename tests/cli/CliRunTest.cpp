@@ -1,5 +1,6 @@
 // brenka-cli run as a script runs it, against databases on the real server.
 
+#include <algorithm>
 #include <cctype>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,25 @@ TEST(CliRun, AFailedRunShowsTheRowsBeforeItAndTheError)
     }
 }
 
+// A raise refused before it is sent (a lag past a 64-bit step) leaves its
+// row lagging, with the room its key type still holds, as any other row
+// has; the run ends with the refusal.
+TEST(CliRun, ARefusedRaiseKeepsItsRowAndRoom)
+{
+    // Dialect 3, to set a generator past 32 bits.
+    TempDatabase db(3);
+    db.Execute(WithListed({"CREATE TABLE BUSY (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR BUSY_GEN",
+                           "INSERT INTO BUSY VALUES (50)", "INSERT INTO SYNCTABLEID VALUES ('BUSY', 'BUSY_GEN', 'Y')",
+                           "SET GENERATOR BUSY_GEN TO -9223372036854775800"}));
+    const ProcessResult r = RunProcess(kCli, {"--adjust", "--format", "json", db.Path()}, WithCredentials());
+    EXPECT_EQ(r.status, 2);
+    const std::string row = "{\"table\": \"BUSY\", \"generator\": \"BUSY_GEN\", \"max\": 50, \"value\": "
+                            "-9223372036854775800, \"status\": \"lagging\", \"room\": 2147483597}";
+    EXPECT_NE(r.out.find(row), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("lags by more than a 64-bit step"), std::string::npos) << r.err;
+    EXPECT_EQ(ExactGenerator(db, "BUSY_GEN"), -9223372036854775800);
+}
+
 TEST(CliRun, ValidatesTheSettingsAsTheWindowDoes)
 {
     const Credentials c = ServerCredentials();
@@ -107,12 +127,18 @@ TEST(CliRun, ValidatesTheSettingsAsTheWindowDoes)
         std::vector<std::string> args;
         std::string err;
     };
-    const std::string header = "The following connection settings are invalid:\r\n";
+    // Each line of the message named by the program and the database.
     const Case cases[] = {
-        {{{"ISC_USER", c.user}, {"ISC_PASSWORD", ""}}, {"/nowhere.fdb"}, header + "Password cannot be blank.\r\n"},
+        {{{"ISC_USER", c.user}, {"ISC_PASSWORD", ""}},
+         {"/nowhere.fdb"},
+         "brenka-cli: /nowhere.fdb: The following connection settings are invalid:\n"
+         "brenka-cli: /nowhere.fdb: Password cannot be blank.\n"},
         {{{"ISC_PASSWORD", ""}},
          {"--user", " ", " "},
-         header + "DB Path cannot be blank.\r\nUsername cannot be blank.\r\nPassword cannot be blank.\r\n"},
+         "brenka-cli:  : The following connection settings are invalid:\n"
+         "brenka-cli:  : DB Path cannot be blank.\n"
+         "brenka-cli:  : Username cannot be blank.\n"
+         "brenka-cli:  : Password cannot be blank.\n"},
     };
     for (const Case& k : cases) {
         std::vector<std::string> args = {"--format", "json"};
@@ -135,7 +161,7 @@ TEST(CliRun, SaysSoWhenThereIsNoPasswordToBeHad)
         const ProcessResult r = RunProcess(kCli, args, {{"ISC_USER", ServerCredentials().user}});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "No password: set ISC_PASSWORD or run on a terminal.\n");
+        EXPECT_EQ(r.err, "brenka-cli: No password: set ISC_PASSWORD or run on a terminal.\n");
     }
 }
 
@@ -183,9 +209,13 @@ TEST(CliRun, RefusesAWrongCommandLine)
         const ProcessResult r = RunProcess(kCli, args, WithCredentials());
         EXPECT_EQ(r.status, 64) << ::testing::PrintToString(args);
         EXPECT_EQ(r.out, "");
+        // One line that says what is wrong, one that says where help is.
         EXPECT_EQ(r.err.rfind("brenka-cli: ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 2) << r.err;
+        EXPECT_TRUE(r.err.ends_with("\nTry 'brenka-cli --help'.\n")) << r.err;
         EXPECT_EQ(r.err.find("hunter2"), std::string::npos);
     }
+    EXPECT_EQ(RunProcess(kCli, {}, WithCredentials()).err, "brenka-cli: missing DATABASE\nTry 'brenka-cli --help'.\n");
     const ProcessResult help = RunProcess(kCli, {"--help"}, {});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: brenka-cli [--adjust] [--all] [--user NAME]\n"

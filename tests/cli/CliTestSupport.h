@@ -7,7 +7,7 @@
 
 #include "support/ProductSchema.h"
 #include "support/TempDatabase.h"
-#include "RunProcess.h"
+#include "support/RunProcess.h"
 
 namespace brenka::test {
 

@@ -170,8 +170,7 @@ TEST_F(ConnectionTest, TransactionsStartAndEndOnlyWhenTold)
     EXPECT_EQ(db.QueryInt("select max(ID) from T"), 1);
     {
         Transaction readOnly(c);
-        readOnly.ReadOnly = true;
-        readOnly.StartTransaction();
+        readOnly.StartTransaction({.readOnly = true});
         try {
             insert(readOnly, 4);
             ADD_FAILURE() << "changed data in a read-only transaction";

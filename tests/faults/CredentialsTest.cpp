@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/BoundedRun.h"
+#include "support/RunProcess.h"
 #include "FaultSupport.h"
 #include "LaggingDatabase.h"
 #include "TcpRelay.h"

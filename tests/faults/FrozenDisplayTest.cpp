@@ -8,7 +8,7 @@
 
 #include "support/XvfbDisplay.h"
 #include "FaultSupport.h"
-#include "support/BoundedRun.h"
+#include "support/RunProcess.h"
 
 namespace brenka::test {
 namespace {

@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "FaultSupport.h"
-#include "support/TestFrontEnd.h"
+#include "support/ScanRecorder.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Query.h"
@@ -23,7 +23,7 @@
 #include "misc/AsciiText.h"
 #include "scan/NameText.h"
 #include "scan/Scanner.h"
-#include "support/BoundedRun.h"
+#include "support/RunProcess.h"
 #include "support/ProductSchema.h"
 
 namespace brenka::test {
@@ -128,18 +128,19 @@ protected:
     {
         db_.Execute(HostileSchema());
         const Credentials c = ServerCredentials();
-        frontEnd_.location = db_.Path();
-        frontEnd_.userName = c.user;
-        frontEnd_.password = c.password;
-        frontEnd_.adjust = true;
+        request_.location = db_.Path();
+        request_.userName = c.user;
+        request_.password.Append(c.password);
+        request_.adjust = [] { return true; };
         scanner_.OnStatement = [this](const std::string& sql) { statements_.push_back(sql); };
     }
 
     TempDatabase db_;
-    TestFrontEnd frontEnd_;
+    ScanRecorder recorder_;
+    ScanRequest request_;
     Connection connection_;
     Transaction transaction_{connection_};
-    TScanner scanner_{frontEnd_, connection_, transaction_};
+    TScanner scanner_{request_, recorder_, connection_, transaction_};
     std::vector<std::string> statements_;
 };
 
@@ -173,7 +174,7 @@ TEST_F(HostileNames, EachIsRefusedBeforeAnythingIsSent)
         EXPECT_TRUE(statements_.empty()) << statements_.front();
         EXPECT_FALSE(transaction_.Active());
     }
-    EXPECT_TRUE(frontEnd_.rows.empty());
+    EXPECT_TRUE(recorder_.Listed().empty());
     connection_.Close();
 }
 
@@ -187,7 +188,7 @@ TEST_F(HostileNames, AdjustingRunLeavesTheDatabaseUnchanged)
         EXPECT_EQ(typeid(e), typeid(Exception)) << "not the check's refusal: " << e.what();
     }
     EXPECT_FALSE(connection_.Connected());
-    EXPECT_TRUE(frontEnd_.rows.empty());
+    EXPECT_TRUE(recorder_.Listed().empty());
     for (const std::string& sql : statements_)
         EXPECT_EQ(sql.find("G1"), std::string::npos) << "sent: " << sql;
     EXPECT_EQ(DatabaseContents(db_), before);

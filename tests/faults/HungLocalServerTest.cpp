@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/TestFrontEnd.h"
+#include "support/ScanBench.h"
 #include "FaultSupport.h"
 #include "TcpRelay.h"
 #include "db/Connection.h"
@@ -33,7 +33,6 @@ public:
     explicit ProbeAimedAt(int port)
     {
         LocalServerProbeSettings probe;
-        probe.lookForWindow = false;
         probe.protocol = TProtocol::TCP;
         probe.serverName = "127.0.0.1/" + std::to_string(port);
         IbUtilsShutdown();
@@ -55,16 +54,14 @@ struct RunOutcome {
 
 RunOutcome ScanOf(const std::string& location)
 {
-    TestFrontEnd frontEnd;
-    frontEnd.location = location;
-    frontEnd.userName = ServerCredentials().user;
-    frontEnd.password = "not-the-password";
-    Connection connection;
-    Transaction transaction(connection);
+    ScanBench bench;
+    bench.location = location;
+    bench.userName = ServerCredentials().user;
+    bench.password = "not-the-password";
     RunOutcome outcome;
     const auto start = std::chrono::steady_clock::now();
     try {
-        TScanner(frontEnd, connection, transaction).Run();
+        bench.Run();
     } catch (const std::exception& e) {
         outcome.shown = ErrorText(e);
     }

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "support/BoundedRun.h"
+#include "support/RunProcess.h"
 #include "LaggingDatabase.h"
 #include "TcpRelay.h"
 

@@ -65,8 +65,8 @@ TEST_F(LostServer, ServerFallsSilentMidScan)
     EXPECT_EQ(run.status, 2) << run.err;
     // Held at a table's advance, the run cannot know whether it reached the
     // server: it says so of that table.
-    const std::string timedOut = silent + ": Timed out after " + std::to_string(kTimeout) + " s.\n";
-    EXPECT_TRUE(run.err == timedOut || (run.err.starts_with("Warning: " + silent + ": table ") &&
+    const std::string timedOut = "brenka-cli: " + silent + ": Timed out after " + std::to_string(kTimeout) + " s.\n";
+    EXPECT_TRUE(run.err == timedOut || (run.err.starts_with("brenka-cli: Warning: " + silent + ": table ") &&
                                         run.err.ends_with(": the raise was sent but its answer never came; run "
                                                           "again to confirm it.\n" +
                                                           timedOut)))

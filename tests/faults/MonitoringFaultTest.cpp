@@ -13,7 +13,7 @@
 #include "FaultSupport.h"
 #include "LaggingDatabase.h"
 #include "TcpRelay.h"
-#include "support/BoundedRun.h"
+#include "support/RunProcess.h"
 #include "support/FileText.h"
 #include "support/TempFolder.h"
 

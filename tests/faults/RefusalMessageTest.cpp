@@ -14,7 +14,7 @@
 #include "db/Errors.h"
 #include "db/Transaction.h"
 #include "scan/Scanner.h"
-#include "support/TestFrontEnd.h"
+#include "support/ScanBench.h"
 
 namespace brenka::test {
 namespace {
@@ -65,10 +65,9 @@ TEST(RefusalMessage, ControlCharactersInANameAreNotShownAsTheyAre)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TestFrontEnd frontEnd;
-        Connection connection;
-        Transaction transaction(connection);
-        TScanner scanner(frontEnd, connection, transaction);
+        ScanBench bench;
+        ScanRequest request = bench.Request();
+        TScanner scanner(request, bench.recorder, bench.connection, bench.transaction);
         try {
             scanner.CheckTable(TBrenkaTableInfo("CUST", "CUSTNO", c.generator), true);
             ADD_FAILURE() << "no refusal";

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/BoundedRun.h"
+#include "support/RunProcess.h"
 #include "FaultSupport.h"
 #include "TcpRelay.h"
 

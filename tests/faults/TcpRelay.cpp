@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <arpa/inet.h>
@@ -29,23 +30,37 @@ sockaddr_in LoopbackAddress(int port)
     return address;
 }
 
-// A listening socket on 127.0.0.1 with a port the system picks; its port
-// goes to `port`.
-int ListenOnLoopback(int& port)
+// Binds, listens and reads back the port the system picked.
+template <typename Address> int ListenOn(int family, Address address, const char* shown, int& port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         throw std::runtime_error(std::string("socket: ") + std::strerror(errno));
-    sockaddr_in address = LoopbackAddress(0);
     socklen_t length = sizeof address;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 8) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         const int error = errno;
         ::close(fd);
-        throw std::runtime_error(std::string("listen on 127.0.0.1: ") + std::strerror(error));
+        throw std::runtime_error(std::string("listen on ") + shown + ": " + std::strerror(error));
     }
-    port = ntohs(address.sin_port);
+    if constexpr (std::is_same_v<Address, sockaddr_in6>)
+        port = ntohs(address.sin6_port);
+    else
+        port = ntohs(address.sin_port);
     return fd;
+}
+
+// A listening socket on the loopback address of `family` with a port the
+// system picks; its port goes to `port`.
+int ListenOnLoopback(RelayListen family, int& port)
+{
+    if (family == RelayListen::Ipv6) {
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        return ListenOn(AF_INET6, address, "::1", port);
+    }
+    return ListenOn(AF_INET, LoopbackAddress(0), "127.0.0.1", port);
 }
 
 int ConnectToLoopback(int port)
@@ -93,9 +108,9 @@ struct Pair {
 
 } // namespace
 
-TcpRelay::TcpRelay(int targetPort) : targetPort_(targetPort)
+TcpRelay::TcpRelay(int targetPort, RelayListen listen) : targetPort_(targetPort)
 {
-    listener_ = ListenOnLoopback(port_);
+    listener_ = ListenOnLoopback(listen, port_);
     thread_ = std::thread([this] { Loop(); });
 }
 
@@ -128,6 +143,12 @@ bool TcpRelay::WaitWithheld(std::chrono::milliseconds bound) const
     return true;
 }
 
+std::string TcpRelay::ClientSaid() const
+{
+    const std::lock_guard lock(saidMutex_);
+    return said_;
+}
+
 void TcpRelay::Loop()
 {
     std::vector<Pair> pairs;
@@ -156,6 +177,10 @@ void TcpRelay::Loop()
                     dropped_ = true;
                     open = false;
                 } else {
+                    if (n > 0) {
+                        const std::lock_guard lock(saidMutex_);
+                        said_.append(buffer, static_cast<std::size_t>(n));
+                    }
                     open = n > 0 && SendAll(p.server, buffer, static_cast<std::size_t>(n));
                     p.clientSpokeLast = true;
                 }
@@ -198,7 +223,7 @@ void TcpRelay::Loop()
 
 SilentServer::SilentServer()
 {
-    listener_ = ListenOnLoopback(port_);
+    listener_ = ListenOnLoopback(RelayListen::Ipv4, port_);
     thread_ = std::thread([this] { Loop(); });
 }
 

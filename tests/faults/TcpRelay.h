@@ -1,5 +1,5 @@
 #pragma once
-// A TCP relay on 127.0.0.1 between a client and the local Firebird server,
+// A TCP relay on the loopback address between a client and the local Firebird server,
 // able to lose the connection at a chosen point of the conversation.
 //
 // The conversation is counted in answers: each time the server speaks after
@@ -10,14 +10,20 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <mutex>
+#include <string>
 #include <thread>
 
 namespace brenka::test {
 
+// Where a relay listens: on 127.0.0.1, or on ::1.
+enum class RelayListen { Ipv4, Ipv6 };
+
 class TcpRelay {
 public:
-    // Listens on an unused port of 127.0.0.1 and relays to targetPort there.
-    explicit TcpRelay(int targetPort = 3050);
+    // Listens on an unused port of the loopback address and relays to
+    // targetPort on 127.0.0.1.
+    explicit TcpRelay(int targetPort = 3050, RelayListen listen = RelayListen::Ipv4);
     // Closes every connection and the listening socket.
     ~TcpRelay();
     TcpRelay(const TcpRelay&) = delete;
@@ -44,6 +50,9 @@ public:
     // Whether an answer has been withheld; waits up to bound for one.
     bool WaitWithheld(std::chrono::milliseconds bound) const;
 
+    // Every byte the clients have said so far, as passed on.
+    std::string ClientSaid() const;
+
 private:
     void Loop();
 
@@ -61,6 +70,8 @@ private:
     std::atomic<bool> held_{false};
     std::atomic<bool> released_{false};
     std::atomic<bool> stop_{false};
+    mutable std::mutex saidMutex_;
+    std::string said_;
     std::thread thread_;
 };
 

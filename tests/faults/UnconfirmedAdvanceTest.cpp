@@ -14,7 +14,7 @@
 #include "db/Connection.h"
 #include "scan/AdjusterLock.h"
 #include "scan/DatabaseIdentity.h"
-#include "support/BoundedRun.h"
+#include "support/RunProcess.h"
 #include "support/ProductSchema.h"
 #include "FaultSupport.h"
 #include "JsonCheck.h"
@@ -122,7 +122,7 @@ protected:
         Connection connection;
         db_.Open(connection);
         std::error_code ignored;
-        std::filesystem::remove(AdjusterLock::LockFilePath(ReadDatabaseIdentity(connection)), ignored);
+        std::filesystem::remove(AdjusterLock::LockFilePath(ReadDatabaseIdentity(connection).text), ignored);
     }
 
     // The answers an attach takes. A server silent within the attach holds
@@ -209,7 +209,7 @@ TEST_F(UnconfirmedAdvance, SignalWhileTheServerIsSilent)
         });
         ASSERT_FALSE(run.hung);
         EXPECT_EQ(run.status, 128 + signal) << run.err;
-        EXPECT_EQ(run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1), "Interrupted.\n") << run.err;
+        EXPECT_EQ(run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1), "brenka-cli: Interrupted.\n") << run.err;
         EXPECT_TRUE(IsOneJsonDocument(run.out)) << run.out;
         EXPECT_NE(run.out.find("{\"database\": \"" + behind.Path() +
                                "\", \"rows\": [], \"complete\": false, \"error\": \"Interrupted.\"}"),
@@ -225,24 +225,41 @@ TEST_F(UnconfirmedAdvance, SignalWhileTheServerIsSilent)
     EXPECT_EQ(behind.QueryInt("SELECT GEN_ID(A_GEN, 0) FROM RDB$DATABASE"), 0);
 }
 
+// A location as a json string: its backslashes escaped (the network form).
+std::string JsonText(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text)
+        quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return quoted + "\"";
+}
+
 // A second SIGINT ends the program at once: it does not wait for a scan
-// stuck opening its connection (which nothing breaks off) to be given up.
+// stuck opening its connection (which nothing breaks off) to be given up,
+// and the json document it ends is still one whole document.
 TEST_F(UnconfirmedAdvance, SecondSigintEndsAtOnce)
 {
     TcpRelay relay;
     relay.WithholdAfter(0); // the server never answers the attach
+    std::chrono::steady_clock::time_point second;
     const BoundedResult run = Run(relay, {}, {}, [&](pid_t pid) {
         ASSERT_TRUE(relay.WaitWithheld(std::chrono::seconds(20)));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         ::kill(pid, SIGINT);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        second = std::chrono::steady_clock::now();
         ::kill(pid, SIGINT);
     });
+    const auto ended = std::chrono::steady_clock::now();
     ASSERT_FALSE(run.hung);
     EXPECT_EQ(run.status, 130) << run.err;
-    EXPECT_EQ(run.err, "Interrupted.\n");
-    // Ended before the document was finished.
-    EXPECT_EQ(run.out, "[");
+    EXPECT_EQ(run.err, "brenka-cli: Interrupted.\n");
+    EXPECT_EQ(run.out, "[\n  {\"database\": " + JsonText(LocationThroughPort(relay.Port(), db_.Path())) +
+                           ", \"rows\": [], \"complete\": false, \"error\": \"Interrupted.\"}\n]\n");
+    EXPECT_TRUE(IsOneJsonDocument(run.out)) << run.out;
+    // Well before the 2 s that the first signal alone would have given the
+    // connection.
+    EXPECT_LT(std::chrono::duration<double>(ended - second).count(), 1.2);
 }
 
 } // namespace

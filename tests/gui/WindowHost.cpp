@@ -15,6 +15,7 @@
 
 #include "WindowTestSupport.h"
 #include "gui/ApplicationSetup.h"
+#include "gui/CloseOnSignal.h"
 #include "gui/ModuleLifetime.h"
 #include "gui/TfrmMain.h"
 
@@ -34,6 +35,7 @@ int main(int argc, char* argv[])
     using brenka::test::Control;
 
     // The order of brenka's own entry.
+    BlockCloseSignals();
     const ModuleLifetime modules(ProgramModules());
     QApplication application(argc, argv);
     InitializeApplication(application);
@@ -41,6 +43,7 @@ int main(int argc, char* argv[])
     if (arguments.size() < 2)
         return EXIT_FAILURE;
     TfrmMain frmMain;
+    const CloseOnSignal closeOnSignal(frmMain);
     frmMain.show();
 
     Control<QLineEdit>(frmMain, "edtPath").setText(arguments.at(1));

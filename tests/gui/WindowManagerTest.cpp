@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include <csignal>
+
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -24,7 +26,7 @@
 #include "LaggingDatabase.h"
 #include "LostRun.h"
 #include "TcpRelay.h"
-#include "support/BoundedRun.h"
+#include "support/RunProcess.h"
 
 namespace brenka::test {
 namespace {
@@ -219,6 +221,100 @@ TEST(SilentServerWindow, AnswersPingAndEndsWithinASecondOfClose)
     EXPECT_LT(*closeSeconds, 1.0);
     EXPECT_EQ(StateDifferences(ReadState(db), held), "");
     std::printf("ping answered in %.3f s; ended %.3f s after the close request\n", *pingSeconds, *closeSeconds);
+}
+
+// SIGTERM and SIGINT end the program as the close button does: the scan
+// waiting on the silent server is stopped, nothing more reaches the
+// database, and the program exits normally, at once.
+TEST(SilentServerWindow, EndsOnSigtermAndSigintAsIfClosed)
+{
+    TempDatabase db;
+    db.Execute(LaggingSchema());
+    const std::size_t answers = AnswersInWholeRun(db);
+    std::unique_ptr<XvfbDisplay> display;
+    try {
+        display = std::make_unique<XvfbDisplay>();
+    } catch (const std::exception& e) {
+        FAIL() << "This test needs Xvfb: " << e.what();
+    }
+    const Credentials credentials = ServerCredentials();
+    BoundedRunOptions options;
+    options.env = {{"DISPLAY", display->Name()},           {"QT_QPA_PLATFORM", "xcb"}, {"ISC_USER", credentials.user},
+                   {"ISC_PASSWORD", credentials.password}, {"PATH", "/usr/bin:/bin"},  {"HOME", "/tmp"}};
+    options.bound = std::chrono::seconds(90);
+
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        TcpRelay relay;
+        relay.HoldAfter(answers / 2);
+        DatabaseState held;
+        std::optional<double> endSeconds;
+        options.whileRunning = [&](pid_t pid) {
+            WindowManagerStandIn manager(display->Name());
+            ASSERT_TRUE(manager.FindWindowOf(pid, std::chrono::seconds(30))) << "the program showed no window";
+            ASSERT_TRUE(relay.WaitHeld(std::chrono::seconds(30))) << "the scan never reached its mid-point";
+            held = ReadState(db);
+            const Clock::time_point signalled = Clock::now();
+            ::kill(pid, signal);
+            endSeconds = WaitEnded(pid, signalled, std::chrono::seconds(10));
+        };
+        const BoundedResult run =
+            RunBounded(kWindowHost, {LocationThroughPort(relay.Port(), db.Path()), "adjust"}, options);
+        ASSERT_FALSE(run.hung) << "still running after " << run.seconds << " s";
+        EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << ": " << run.err;
+        EXPECT_EQ(run.status, 0) << run.err;
+        ASSERT_TRUE(endSeconds) << "still running 10 s after the signal";
+        EXPECT_LT(*endSeconds, 1.0);
+        EXPECT_EQ(StateDifferences(ReadState(db), held), "");
+        ResetGenerators(db);
+    }
+}
+
+// The program itself, idle after a scan that ended: the signal still ends
+// it as a close does. The client library, once used, would otherwise keep
+// it running.
+TEST(IdleWindow, EndsOnSigtermAfterAScan)
+{
+    TempDatabase db;
+    db.Execute(LaggingSchema());
+    std::unique_ptr<XvfbDisplay> display;
+    try {
+        display = std::make_unique<XvfbDisplay>();
+    } catch (const std::exception& e) {
+        FAIL() << "This test needs Xvfb: " << e.what();
+    }
+    const Credentials credentials = ServerCredentials();
+    BoundedRunOptions options;
+    options.env = {{"DISPLAY", display->Name()},           {"QT_QPA_PLATFORM", "xcb"}, {"ISC_USER", credentials.user},
+                   {"ISC_PASSWORD", credentials.password}, {"PATH", "/usr/bin:/bin"},  {"HOME", "/tmp"}};
+    options.bound = std::chrono::seconds(60);
+    TcpRelay relay;
+    std::optional<double> endSeconds;
+    options.whileRunning = [&](pid_t pid) {
+        WindowManagerStandIn manager(display->Name());
+        ASSERT_TRUE(manager.FindWindowOf(pid, std::chrono::seconds(30))) << "the program showed no window";
+        // The scan has ended once the server has had nothing to say for a
+        // second.
+        const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+        std::size_t seen = 0;
+        Clock::time_point quietSince = Clock::now();
+        while (Clock::now() < until && (seen == 0 || Clock::now() - quietSince < std::chrono::seconds(1))) {
+            if (relay.Answers() != seen) {
+                seen = relay.Answers();
+                quietSince = Clock::now();
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_GT(seen, 0u) << "the scan never reached the server";
+        const Clock::time_point signalled = Clock::now();
+        ::kill(pid, SIGTERM);
+        endSeconds = WaitEnded(pid, signalled, std::chrono::seconds(10));
+    };
+    const BoundedResult run = RunBounded(kWindowHost, {LocationThroughPort(relay.Port(), db.Path())}, options);
+    ASSERT_FALSE(run.hung) << "still running after " << run.seconds << " s";
+    EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << ": " << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(endSeconds) << "still running 10 s after the signal";
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The local-server probe against the real local Firebird server. Each case
 // runs the probe in a child process with an environment of its own.
 
-#include "ChildProcess.h"
+#include "support/RunProcess.h"
 #include "support/XvfbDisplay.h"
 
 #include "../faults/TcpRelay.h"
 
 #include "support/TempDatabase.h"
+
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -42,8 +44,10 @@ protected:
                 {"BRENKA_TEST_PASSWORD", password}};
         for (const auto& [name, value] : extra)
             env[name] = value;
-        const test::ChildResult r = test::RunChild(BRENKA_PROBE_CHILD, args, env);
-        std::string out = r.output;
+        const test::ProcessResult r = test::RunProcess(BRENKA_PROBE_CHILD, args, test::EnvironmentWith(env));
+        // What it says on stderr stays visible beside the test's own output.
+        std::cerr << r.err;
+        std::string out = r.out;
         if (!out.empty() && out.back() == '\n')
             out.pop_back();
         return out;
@@ -102,12 +106,15 @@ TEST_F(LocalServerProbe, OtherErrorClassReachesTheCaller)
     const std::string probe = Good({"probe"}, unregistered);
     EXPECT_TRUE(StartsWith(probe, "ClientError ")) << probe;
     EXPECT_NE(probe.find("IBServer"), std::string::npos) << probe;
-    for (const char* location : {"/var/db/x.fdb", "localhost:C:\\x.fdb", "LOCALHOST:/var/db/x.fdb"}) {
+    for (const char* location : {"/var/db/x.fdb", "localhost:C:\\x.fdb", ":/var/db/x.fdb"}) {
         const std::string resolve = Good({"resolve", location}, unregistered);
         EXPECT_TRUE(StartsWith(resolve, "ClientError ")) << location << ": " << resolve;
     }
-    // No probe, no service: the error does not arise.
+    // No probe, no service: the error does not arise. host:/path never asks
+    // the probe, localhost included.
     EXPECT_EQ(Good({"resolve", "srv:C:\\x.fdb"}, unregistered), "resolved TCP [srv] [C:\\x.fdb] [srv:C:\\x.fdb]");
+    EXPECT_EQ(Good({"resolve", "LOCALHOST:/var/db/x.fdb"}, unregistered),
+              "resolved TCP [LOCALHOST] [/var/db/x.fdb] [LOCALHOST:/var/db/x.fdb]");
 }
 
 TEST_F(LocalServerProbe, ServerWindowAloneAnswersYes)

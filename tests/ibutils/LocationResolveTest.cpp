@@ -78,8 +78,10 @@ INSTANTIATE_TEST_SUITE_P(WorkedExamples, ResolveTable, ::testing::Values(
     ResolveCase{"BarePathNoServer", R"(C:\data\x.ib)", true, false, true, "localhost", R"(C:\data\x.ib)", R"(localhost:C:\data\x.ib)", P::TCP},
     ResolveCase{"LocalhostServerRuns", R"(localhost:C:\x.ib)", true, true, true, "localhost", R"(C:\x.ib)", std::nullopt, P::Local},
     ResolveCase{"LocalhostNoServer", R"(localhost:C:\x.ib)", true, false, true, "localhost", R"(C:\x.ib)", std::nullopt, P::TCP},
-    ResolveCase{"OneColonServerRuns", "srv:/opt/x.ib", true, true, true, "", "srv:/opt/x.ib", std::nullopt, P::Local},
-    ResolveCase{"OneColonNoServer", "srv:/opt/x.ib", true, false, true, "localhost", "srv:/opt/x.ib", "localhost:srv:/opt/x.ib", P::TCP}
+    // A server name, a colon and an absolute path: the server form of a
+    // Linux server, reached over TCP whatever the probe would say.
+    ResolveCase{"HostPathServerRuns", "srv:/opt/x.ib", true, true, false, "srv", "/opt/x.ib", std::nullopt, P::TCP},
+    ResolveCase{"HostPathNoServer", "srv:/opt/x.ib", true, false, false, "srv", "/opt/x.ib", std::nullopt, P::TCP}
 ), [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(EdgeCases, ResolveTable, ::testing::Values(
@@ -103,6 +105,33 @@ INSTANTIATE_TEST_SUITE_P(EdgeCases, ResolveTable, ::testing::Values(
 ), [](const auto& info) { return std::string(info.param.name); });
 
 // UTF-8 text passes through unchanged.
+// The server forms of a Linux server and the client library's URLs: never
+// probed, not even for localhost, which names the server over TCP here.
+INSTANTIATE_TEST_SUITE_P(HostPathAndUrl, ResolveTable, ::testing::Values(
+    ResolveCase{"Localhost", "localhost:/db/x.fdb", true, true, false, "localhost", "/db/x.fdb", std::nullopt, P::TCP},
+    ResolveCase{"LocalhostUpperCase", "LOCALHOST:/db/x.fdb", false, true, false, "LOCALHOST", "/db/x.fdb", std::nullopt, P::TCP},
+    ResolveCase{"Ipv4", "127.0.0.1:/db/x.fdb", true, true, false, "127.0.0.1", "/db/x.fdb", std::nullopt, P::TCP},
+    ResolveCase{"HostWithPort", "db-host.example.org/3050:/db/x.fdb", true, true, false, "db-host.example.org/3050", "/db/x.fdb", std::nullopt, P::TCP},
+    ResolveCase{"HostWithService", "db_host/gds_db:/db/x.fdb", true, true, false, "db_host/gds_db", "/db/x.fdb", std::nullopt, P::TCP},
+    ResolveCase{"Ipv6", "[::1]:/db/x.fdb", true, true, false, "[::1]", "/db/x.fdb", std::nullopt, P::TCP},
+    ResolveCase{"Ipv6WithPort", "[fe80::1:2]/3051:/db/a:b.fdb", true, true, false, "[fe80::1:2]/3051", "/db/a:b.fdb", std::nullopt, P::TCP},
+    ResolveCase{"Ipv4MappedIpv6", "[::ffff:127.0.0.1]:/x", true, true, false, "[::ffff:127.0.0.1]", "/x", std::nullopt, P::TCP},
+    ResolveCase{"PathWithColonBeyondTheSlash", "srv:/a:b", true, true, false, "srv", "/a:b", std::nullopt, P::TCP},
+    ResolveCase{"Url", "inet://localhost//db/x.fdb", true, true, false, "", "inet://localhost//db/x.fdb", std::nullopt, P::TCP},
+    ResolveCase{"UrlAnyCase", "INET4://127.0.0.1:3050//x", true, true, false, "", "INET4://127.0.0.1:3050//x", std::nullopt, P::TCP},
+    ResolveCase{"Url6", "inet6://[::1]/x.fdb", true, true, false, "", "inet6://[::1]/x.fdb", std::nullopt, P::TCP},
+    // Not a server name before the colon: bare paths, probed as before.
+    ResolveCase{"DriveLetterWithSlashes", "C:/data/x.ib", true, false, true, "localhost", "C:/data/x.ib", "localhost:C:/data/x.ib", P::TCP},
+    ResolveCase{"EmptyServerName", ":/x.ib", true, true, true, "", ":/x.ib", std::nullopt, P::Local},
+    ResolveCase{"BlankInServerName", "my host:/x.ib", true, true, true, "", "my host:/x.ib", std::nullopt, P::Local},
+    ResolveCase{"EmptyPort", "srv/:/x.ib", true, true, true, "", "srv/:/x.ib", std::nullopt, P::Local},
+    ResolveCase{"RelativePathAfterColon", "srv:x.ib", true, true, true, "", "srv:x.ib", std::nullopt, P::Local},
+    // No closing bracket: not an address, so the colons count as before.
+    ResolveCase{"UnclosedBracket", "[::1:/x.ib", true, true, false, "[", ":1:/x.ib", std::nullopt, P::TCP},
+    ResolveCase{"NotAnAddressInBrackets", "[host]:/x.ib", true, true, true, "", "[host]:/x.ib", std::nullopt, P::Local},
+    ResolveCase{"UrlWithoutSlashes", "inet:x.ib", true, true, true, "", "inet:x.ib", std::nullopt, P::Local}
+), [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(NonAscii, ResolveTable, ::testing::Values(
     ResolveCase{"ServerFormPath", "srv:C:\\donn\u00E9es\\\u65E5\u672C.fdb", true, true, false, "srv", "C:\\donn\u00E9es\\\u65E5\u672C.fdb", std::nullopt, P::TCP},
     ResolveCase{"NetworkFormServerAndPath", "\\\\\u0441\u0435\u0440\u0432\u0435\u0440\\C:\\\u0431\u0430\u0437\u0430.fdb", true, true, false,
@@ -173,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(PathLength, LongPathTable, ::testing::Values(
 TEST(SplitServerPath, NoServerPartLeavesAllThreeUnwritten)
 {
     for (const std::string& typed :
-         std::vector<std::string>{"", R"(C:\x.ib)", "srv:/opt/x.ib", "srv:" + Repeat("a", 255) + "C:"}) {
+         std::vector<std::string>{"", R"(C:\x.ib)", "C:/opt/x.ib", "srv:" + Repeat("a", 255) + "C:"}) {
         std::string location = typed;
         std::string server = "old server";
         std::string fileName = "old file";
@@ -189,7 +218,7 @@ TEST(HasServerPart, TellsTheFormWithoutLimitingThePath)
 {
     for (const std::string& typed :
          std::vector<std::string>{R"(srv:C:\x.ib)", R"(\\srv\x.ib)", R"(\\)", ":C:", "srv:C:" + Repeat("a", 300),
-                                  R"(\\srv\)" + Repeat("a", 300)})
+                                  R"(\\srv\)" + Repeat("a", 300), "srv:/x", "[::1]/3050:/x", "inet://srv/x"})
         EXPECT_TRUE(HasServerPart(typed)) << typed;
 }
 

@@ -15,6 +15,7 @@
 // of at the local server; BRENKA_TEST_NO_WINDOW turns the window check off.
 
 #include "ibutils/IbUtils.h"
+#include "ibutils/ServerWindow.h"
 
 #include "db/ClientLibrary.h"
 #include "db/Errors.h"
@@ -100,7 +101,8 @@ int main(int argc, char** argv)
             probe.protocol = brenka::TProtocol::TCP;
             probe.serverName = server;
         }
-        probe.lookForWindow = Env("BRENKA_TEST_NO_WINDOW").empty();
+        if (Env("BRENKA_TEST_NO_WINDOW").empty())
+            probe.serverWindow = brenka::ServerWindowExists;
         brenka::IbUtilsStartup(probe);
         if (!Env("BRENKA_TEST_UNREGISTER").empty())
             brenka::UnregisterClientLibrary(brenka::kIBServerType);

@@ -7,8 +7,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +36,15 @@ struct TestIdentity {
     std::string text;
 };
 
+// This process as a holder is named.
+std::string ThisProcess()
+{
+    std::string program;
+    std::ifstream("/proc/self/comm") >> program;
+    const passwd* user = ::getpwuid(::geteuid());
+    return program + ", process " + std::to_string(::getpid()) + ", user " + (user ? user->pw_name : "?");
+}
+
 TEST(AdjusterLock, OneHolderAtATime)
 {
     const TestIdentity identity;
@@ -41,8 +53,22 @@ TEST(AdjusterLock, OneHolderAtATime)
     // Without waiting, or once the wait is given up: refused.
     EXPECT_THROW(AdjusterLock(identity.text, AdjusterLock::KeepWaiting()), DatabaseBusy);
     int asked = 0;
-    EXPECT_THROW(AdjusterLock(identity.text, [&] { return ++asked < 3; }), DatabaseBusy);
+    std::string holder;
+    EXPECT_THROW(AdjusterLock(identity.text,
+                              [&](const std::string& told) {
+                                  holder = told;
+                                  return ++asked < 3;
+                              }),
+                 DatabaseBusy);
     EXPECT_EQ(asked, 3);
+    // The holder is named: this process, its program and its user.
+    EXPECT_EQ(holder, ThisProcess());
+    try {
+        AdjusterLock again(identity.text, AdjusterLock::KeepWaiting());
+        ADD_FAILURE() << "taken twice";
+    } catch (const DatabaseBusy& busy) {
+        EXPECT_EQ(std::string(busy.what()), "Another adjusting run holds this database: " + ThisProcess() + ".");
+    }
 
     // Another database is another lock.
     const TestIdentity other;
@@ -57,7 +83,7 @@ TEST(AdjusterLock, OneHolderAtATime)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         first.reset();
     });
-    EXPECT_NO_THROW(AdjusterLock(identity.text, [&] {
+    EXPECT_NO_THROW(AdjusterLock(identity.text, [&](const std::string&) {
         waiting = true;
         return true;
     }));
@@ -93,28 +119,45 @@ TEST(AdjusterLock, AHolderThatDiesLetsGo)
 }
 
 // A symbolic link or another kind of file in the lock file's place is
-// refused, and what a link points to is left alone.
+// passed by, never followed: the lock is not held, what a link points to is
+// left alone, and nothing is removed. The file it makes may be opened by
+// every user, for the runs of another user to take turns with this one's.
 TEST(AdjusterLock, TakesOnlyARegularFileOfItsOwnName)
 {
     const TestIdentity identity;
     const std::string path = AdjusterLock::LockFilePath(identity.text);
     const std::string target = path + ".target";
     std::ofstream(target) << "keep";
-    fs::create_symlink(target, path);
-    EXPECT_THROW(AdjusterLock(identity.text, AdjusterLock::KeepWaiting()), Exception);
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"symbolic link", [&] { fs::create_symlink(target, path); }, " is a symbolic link"},
+        {"folder", [&] { fs::create_directory(path); }, " is a folder"},
+        {"FIFO", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0666), 0); }, " is a FIFO"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        std::string reason;
+        {
+            const AdjusterLock passed(identity.text, AdjusterLock::KeepWaiting(),
+                                      [&](const std::string& told) { reason = told; });
+            EXPECT_FALSE(passed.Held());
+        }
+        EXPECT_EQ(reason, "the lock file " + path + c.reason);
+        EXPECT_TRUE(fs::exists(fs::symlink_status(path)));
+        fs::remove(path);
+    }
     std::string kept;
     std::ifstream(target) >> kept;
     EXPECT_EQ(kept, "keep");
-    fs::remove(path);
     fs::remove(target);
 
-    fs::create_directory(path);
-    EXPECT_THROW(AdjusterLock(identity.text, AdjusterLock::KeepWaiting()), Exception);
-    fs::remove(path);
-
-    // The file it makes may be opened by every user, for the runs of
-    // another user to take turns with this one's.
     const AdjusterLock held(identity.text, AdjusterLock::KeepWaiting());
+    EXPECT_TRUE(held.Held());
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
 }

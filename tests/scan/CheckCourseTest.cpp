@@ -20,7 +20,7 @@
 #include "support/ScanBench.h"
 #include "support/TempDatabase.h"
 #include "support/TempUser.h"
-#include "support/TestFrontEnd.h"
+#include "support/ScanRecorder.h"
 
 namespace brenka::test {
 namespace {
@@ -40,7 +40,7 @@ TEST(CheckCourse, GeneratorPast32BitsIsReadExactly)
     for (const bool adjust : {false, true}) {
         SCOPED_TRACE(adjust ? "adjusting" : "listing");
         scan.Run(adjust);
-        EXPECT_TRUE(scan.frontEnd.rows.empty());
+        EXPECT_TRUE(scan.recorder.Listed().empty());
         EXPECT_EQ(ExactGenerator(db, "BIGGEN_GEN"), 2147483660);
     }
 }
@@ -54,7 +54,7 @@ TEST(CheckCourse, ValuesPast32BitsAreShownAndSetExactly)
                            "INSERT INTO SYNCTABLEID VALUES ('WIDE', 'WIDE_GEN', 'Y')"}));
     ScanBench scan(db);
     scan.Run(true);
-    EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"WIDE", "WIDE_GEN", "5000000000", "4000000000"}}));
+    EXPECT_EQ(scan.recorder.Listed(), (std::vector<Row>{{"WIDE", "WIDE_GEN", "5000000000", "4000000000"}}));
     EXPECT_EQ(ExactGenerator(db, "WIDE_GEN"), 5000000000);
 }
 
@@ -92,7 +92,7 @@ TEST(CheckCourse, KeyThatIsNoExactIntegerStopsTheRunAtItsTable)
         std::vector<std::string> sent;
         scan.onStatement = [&](const std::string& sql) { sent.push_back(sql); };
         EXPECT_THAT([&] { scan.Run(true); }, ::testing::ThrowsMessage<Exception>(c.message));
-        EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"A_LAG", "A_GEN", "7", "0"}}));
+        EXPECT_EQ(scan.recorder.Listed(), (std::vector<Row>{{"A_LAG", "A_GEN", "7", "0"}}));
         EXPECT_EQ(ExactGenerator(db, "A_GEN"), 7);
         EXPECT_EQ(ExactGenerator(db, "Z_GEN"), 0);
         for (const std::string& sql : sent)
@@ -127,7 +127,7 @@ TEST(CheckCourse, ManyTablesAcrossSeveralReads)
     std::vector<std::string> sent;
     scan.onStatement = [&](const std::string& sql) { sent.push_back(sql); };
     scan.Run(false);
-    EXPECT_EQ(scan.frontEnd.rows, expected);
+    EXPECT_EQ(scan.recorder.Listed(), expected);
     // The catalog, then two reads of even size for the 7 fixed and 130
     // listed tables.
     const auto tablesRead = [](const std::string& sql) {
@@ -141,12 +141,12 @@ TEST(CheckCourse, ManyTablesAcrossSeveralReads)
     EXPECT_EQ(tablesRead(sent[2]), 68u);
 
     scan.Run(true);
-    EXPECT_EQ(scan.frontEnd.rows, expected);
+    EXPECT_EQ(scan.recorder.Listed(), expected);
     EXPECT_EQ(ExactGenerator(db, "T000_GEN"), 100);
     EXPECT_EQ(ExactGenerator(db, "T128_GEN"), 228);
     EXPECT_EQ(ExactGenerator(db, "T129_GEN"), 229);
     scan.Run(false);
-    EXPECT_TRUE(scan.frontEnd.rows.empty());
+    EXPECT_TRUE(scan.recorder.Listed().empty());
 }
 
 // Another client that moves the generator between the read and the advance
@@ -183,7 +183,7 @@ TEST(CheckCourse, AdvanceTakesItsStepWhenItRuns)
                 c.meanwhile();
         };
         scan.Run(true);
-        EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"BUSY", "BUSY_GEN", "50", "10"}}));
+        EXPECT_EQ(scan.recorder.Listed(), (std::vector<Row>{{"BUSY", "BUSY_GEN", "50", "10"}}));
         EXPECT_EQ(ExactGenerator(db, "BUSY_GEN"), c.after);
     }
 }
@@ -199,46 +199,36 @@ TEST(CheckCourse, AFailedAdvanceIsUnconfirmedOnlyWhenItsAnswerWasLost)
     db.Execute(
         WithListed({"CREATE TABLE BUSY (K INTEGER NOT NULL PRIMARY KEY)", "CREATE GENERATOR BUSY_GEN",
                     "INSERT INTO BUSY VALUES (50)", "INSERT INTO SYNCTABLEID VALUES ('BUSY', 'BUSY_GEN', 'Y')"}));
-    struct Recorder : TestFrontEnd {
-        std::vector<TableOutcome::Status> busy;
-        void TableResult(const TableOutcome& outcome) override
-        {
-            if (outcome.tableName == "BUSY")
-                busy.push_back(outcome.status);
-        }
-    };
     struct Case {
         const char* name;
         std::function<void(Connection&)> meanwhile;
-        std::vector<TableOutcome::Status> told;
+        // How the advance was told to end.
+        std::vector<TableRow::Status> told;
         std::int64_t after;
     };
     const Case cases[] = {
         // 50 less this is past 64 bits: the server refuses the step.
         {"refused by the server",
          [&](Connection&) { db.Execute({"SET GENERATOR BUSY_GEN TO -9223372036854775800"}); },
-         {},
+         {TableRow::Status::Lagging},
          -9223372036854775800},
-        {"broken off from this side", [](Connection& c) { c.Cancel(); }, {TableOutcome::Status::Unconfirmed}, 10},
+        {"broken off from this side", [](Connection& c) { c.Cancel(); }, {TableRow::Status::Unconfirmed}, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         db.Execute({"SET GENERATOR BUSY_GEN TO 10"});
-        Recorder frontEnd;
-        frontEnd.location = db.Path();
-        frontEnd.userName = ServerCredentials().user;
-        frontEnd.password = ServerCredentials().password;
-        frontEnd.adjust = true;
-        Connection connection;
-        Transaction transaction(connection);
-        TScanner scanner(frontEnd, connection, transaction);
-        scanner.OnStatement = [&](const std::string& sql) {
+        ScanBench scan(db);
+        scan.adjust = true;
+        scan.onStatement = [&](const std::string& sql) {
             if (sql.starts_with("SELECT GEN_ID(\"BUSY_GEN\", MAXVALUE("))
-                c.meanwhile(connection);
+                c.meanwhile(scan.connection);
         };
-        EXPECT_THROW(scanner.Run(), InterBaseError);
-        EXPECT_EQ(frontEnd.rows, (std::vector<Row>{{"BUSY", "BUSY_GEN", "50", "10"}}));
-        EXPECT_EQ(frontEnd.busy, c.told);
+        EXPECT_THROW(scan.Run(), InterBaseError);
+        EXPECT_EQ(scan.recorder.Listed(), (std::vector<Row>{{"BUSY", "BUSY_GEN", "50", "10"}}));
+        std::vector<TableRow::Status> told;
+        for (const TableRow& row : scan.recorder.Rows(ScanRecorder::Kind::Done))
+            told.push_back(row.status);
+        EXPECT_EQ(told, c.told);
         EXPECT_EQ(ExactGenerator(db, "BUSY_GEN"), c.after);
     }
 }
@@ -274,14 +264,14 @@ TEST(CheckCourse, RightsThroughTheProductRole)
 
     ScanBench scan(db, user.Login());
     scan.Run(true);
-    EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"A_LAG", "A_GEN", "7", "0"}, {"B_LAG", "B_GEN", "9", "0"}}));
+    EXPECT_EQ(scan.recorder.Listed(), (std::vector<Row>{{"A_LAG", "A_GEN", "7", "0"}, {"B_LAG", "B_GEN", "9", "0"}}));
     EXPECT_EQ(ExactGenerator(db, "A_GEN"), 7);
     EXPECT_EQ(ExactGenerator(db, "B_GEN"), 9);
 
     db.Execute({"INSERT INTO A_LAG VALUES (17)", "INSERT INTO B_LAG VALUES (19)",
                 "REVOKE USAGE ON GENERATOR B_GEN FROM ROLE KELDA_USER"});
     EXPECT_THAT([&] { scan.Run(true); }, ::testing::ThrowsMessage<InterBaseError>(HasSubstr("B_GEN")));
-    EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"A_LAG", "A_GEN", "17", "7"}}));
+    EXPECT_EQ(scan.recorder.Listed(), (std::vector<Row>{{"A_LAG", "A_GEN", "17", "7"}}));
     EXPECT_EQ(ExactGenerator(db, "A_GEN"), 17);
     EXPECT_EQ(ExactGenerator(db, "B_GEN"), 9);
 }

@@ -12,7 +12,7 @@
 #include "db/Transaction.h"
 #include "scan/Scanner.h"
 #include "support/TempDatabase.h"
-#include "support/TestFrontEnd.h"
+#include "support/ScanRecorder.h"
 
 namespace brenka::test {
 namespace {
@@ -51,16 +51,21 @@ protected:
     static int Generator() { return db_->QueryInt("SELECT GEN_ID(G, 0) FROM rdb$database"); }
 
     static std::unique_ptr<TempDatabase> db_;
-    TestFrontEnd frontEnd_;
+    ScanRecorder recorder_;
+    ScanRequest request_;
     Connection connection_;
     Transaction transaction_{connection_};
-    TScanner scanner_{frontEnd_, connection_, transaction_};
+    TScanner scanner_{request_, recorder_, connection_, transaction_};
     std::vector<std::string> sent_;
 };
 std::unique_ptr<TempDatabase> CheckTableTest::db_;
 
 TEST_F(CheckTableTest, ComparesTheGeneratorWithTheHighestKey)
 {
+    // The advance that raises G to the highest key by what it still lags by.
+    const auto advanceTo = [](const char* highest) {
+        return "SELECT GEN_ID(\"G\", MAXVALUE(0, " + std::string(highest) + " - GEN_ID(\"G\", 0))) FROM RDB$DATABASE";
+    };
     struct Case {
         const char* name;
         std::vector<int> keys;
@@ -68,40 +73,46 @@ TEST_F(CheckTableTest, ComparesTheGeneratorWithTheHighestKey)
         bool adjust;
         std::optional<Row> row;
         int generatorAfter;
+        // After the catalog's key types: the read, the plain maximum when no
+        // key lies above a negative generator, then the advance.
+        std::vector<std::string> sent;
     };
     const Case cases[] = {
-        {"equal", {100, 120}, 120, true, std::nullopt, 120},
-        {"above", {120}, 121, true, std::nullopt, 121},
-        {"one below", {100, 120}, 119, false, Row{"T", "G", "120", "119"}, 119},
-        {"one below, adjusted", {100, 120}, 119, true, Row{"T", "G", "120", "119"}, 120},
-        {"empty table, generator 0", {}, 0, true, std::nullopt, 0},
-        {"empty table, negative generator", {}, -1, true, Row{"T", "G", "0", "-1"}, 0},
-        {"signed: -5 below 3", {-7, 3}, -5, true, Row{"T", "G", "3", "-5"}, 3},
-        {"signed: 3 above -5", {-9, -5}, 3, true, std::nullopt, 3},
+        {"equal", {100, 120}, 120, true, std::nullopt, 120, {kRead}},
+        {"above", {120}, 121, true, std::nullopt, 121, {kRead}},
+        {"one below", {100, 120}, 119, false, Row{"T", "G", "120", "119"}, 119, {kRead}},
+        {"one below, adjusted", {100, 120}, 119, true, Row{"T", "G", "120", "119"}, 120, {kRead, advanceTo("120")}},
+        {"empty table, generator 0", {}, 0, true, std::nullopt, 0, {kRead}},
+        {"empty table, negative generator",
+         {},
+         -1,
+         true,
+         Row{"T", "G", "0", "-1"},
+         0,
+         {kRead, kPlainMax, advanceTo("0")}},
+        {"negative generator, keys below it", {-9, -7}, -5, false, std::nullopt, -5, {kRead, kPlainMax}},
+        {"signed: -5 below 3", {-7, 3}, -5, true, Row{"T", "G", "3", "-5"}, 3, {kRead, advanceTo("3")}},
+        {"signed: 3 above -5", {-9, -5}, 3, true, std::nullopt, 3, {kRead}},
         // (The parser takes no -2147483648 literal in dialect 1.)
-        {"32-bit extremes", {2147483647}, -2147483647, false, Row{"T", "G", "2147483647", "-2147483647"}, -2147483647},
+        {"32-bit extremes",
+         {2147483647},
+         -2147483647,
+         false,
+         Row{"T", "G", "2147483647", "-2147483647"},
+         -2147483647,
+         {kRead}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Prepare(c.keys, c.generator);
-        frontEnd_.rows.clear();
+        recorder_.Clear();
         sent_.clear();
 
         scanner_.CheckTable(TBrenkaTableInfo("t", " k ", "g\t"), c.adjust);
 
-        // After the catalog's key types: the read, the plain maximum when no
-        // key lies above a negative generator, then the advance to the key
-        // by what still lags when it runs.
-        std::vector<std::string> expectedSent = {kRead};
-        const bool keyAbove = std::any_of(c.keys.begin(), c.keys.end(), [&](int k) { return k > c.generator; });
-        if (c.generator < 0 && !keyAbove)
-            expectedSent.push_back(kPlainMax);
-        if (c.row && c.adjust)
-            expectedSent.push_back("SELECT GEN_ID(\"G\", MAXVALUE(0, " + c.row->maxValue +
-                                   " - GEN_ID(\"G\", 0))) FROM RDB$DATABASE");
         ASSERT_FALSE(sent_.empty());
-        EXPECT_EQ(std::vector<std::string>(sent_.begin() + 1, sent_.end()), expectedSent);
-        EXPECT_EQ(frontEnd_.rows, c.row ? std::vector<Row>{*c.row} : std::vector<Row>{});
+        EXPECT_EQ(std::vector<std::string>(sent_.begin() + 1, sent_.end()), c.sent);
+        EXPECT_EQ(recorder_.Listed(), c.row ? std::vector<Row>{*c.row} : std::vector<Row>{});
         EXPECT_FALSE(transaction_.Active());
         EXPECT_EQ(Generator(), c.generatorAfter);
     }
@@ -125,7 +136,7 @@ TEST_F(CheckTableTest, SendsNothingForANameThatIsNoPlainIdentifier)
         EXPECT_NE(std::string(e.what()).find("\"G, 1) FROM RDB$DATABASE --\""), std::string::npos) << e.what();
     }
     EXPECT_TRUE(sent_.empty());
-    EXPECT_TRUE(frontEnd_.rows.empty());
+    EXPECT_TRUE(recorder_.Listed().empty());
     EXPECT_EQ(Generator(), 10);
 }
 
@@ -151,7 +162,7 @@ TEST_F(CheckTableTest, RollsBackAndRaisesTheDatabasesError)
         EXPECT_THROW(scanner_.CheckTable(c.table, true), InterBaseError);
         EXPECT_EQ(sent_.size(), c.sentBeforeError);
         EXPECT_FALSE(transaction_.Active());
-        EXPECT_TRUE(frontEnd_.rows.empty());
+        EXPECT_TRUE(recorder_.Listed().empty());
     }
     // The connection is still usable for the next check.
     sent_.clear();

@@ -20,7 +20,7 @@
 #include "support/ProductSchema.h"
 #include "support/ScanBench.h"
 #include "support/TempDatabase.h"
-#include "support/TestFrontEnd.h"
+#include "support/ScanRecorder.h"
 
 namespace brenka::test {
 namespace {
@@ -104,7 +104,7 @@ TEST(DelimitedNames, TheRightTablesAreListedAndTheRightGeneratorsAdjusted)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         scan.Run(step.adjust);
-        EXPECT_EQ(scan.frontEnd.rows, step.rows);
+        EXPECT_EQ(scan.recorder.Listed(), step.rows);
         EXPECT_EQ(Generator(*db, "CUSTGEN"), step.customer);
         EXPECT_EQ(Generator(*db, "ORDER_GEN"), step.order);
         EXPECT_EQ(Generator(*db, "TXLOG_GEN"), step.txlog);
@@ -138,7 +138,7 @@ TEST(DelimitedNames, AGeneratorInNeitherFormStopsTheRunAtItsTable)
     EXPECT_THAT([&] { scan.Run(true); },
                 ::testing::ThrowsMessage<Exception>("Cannot check table \"ZETA\": its generator \"zetagen\" is not in "
                                                     "the database, neither under that name nor in capitals."));
-    EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"JEDTL", "JEDTLNO_GENERATOR", "3", "0"}}));
+    EXPECT_EQ(scan.recorder.Listed(), (std::vector<Row>{{"JEDTL", "JEDTLNO_GENERATOR", "3", "0"}}));
     EXPECT_EQ(Generator(*db, "JEDTLNO_GENERATOR"), 3) << "the tables before it are checked";
     EXPECT_EQ(Generator(*db, "\"ZetaGen\""), 0);
     EXPECT_FALSE(scan.connection.Connected());

@@ -23,24 +23,26 @@ TEST(KeyTypes, WholeNumberKeysAndTheLargestValueEachHoldsExactly)
         ColumnType type;
         bool checked;
         std::int64_t largest;
+        bool storedAsDouble;
+        bool exactInteger;
     };
     const Case cases[] = {
-        {"SMALLINT", {7, 0}, true, 32767},
-        {"INTEGER", {8, 0}, true, 2147483647},
-        {"BIGINT", {16, 0}, true, std::numeric_limits<std::int64_t>::max()},
-        {"dialect-1 NUMERIC(15,0), a DOUBLE PRECISION", {27, 0}, true, kTwoTo53},
-        {"dialect-1 NUMERIC(15,2)", {27, -2}, false, 0},
-        {"NUMERIC(9,2)", {8, -2}, false, 0},
-        {"FLOAT", {10, 0}, false, 0},
-        {"VARCHAR", {37, 0}, false, 0},
-        {"DATE", {12, 0}, false, 0},
+        {"SMALLINT", {7, 0}, true, 32767, false, true},
+        {"INTEGER", {8, 0}, true, 2147483647, false, true},
+        {"BIGINT", {16, 0}, true, std::numeric_limits<std::int64_t>::max(), false, true},
+        {"dialect-1 NUMERIC(15,0), a DOUBLE PRECISION", {27, 0}, true, kTwoTo53, true, false},
+        {"dialect-1 NUMERIC(15,2)", {27, -2}, false, 0, false, false},
+        {"NUMERIC(9,2)", {8, -2}, false, 0, false, false},
+        {"FLOAT", {10, 0}, false, 0, false, false},
+        {"VARCHAR", {37, 0}, false, 0, false, false},
+        {"DATE", {12, 0}, false, 0, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(IsWholeNumberKey(c.type), c.checked);
         EXPECT_EQ(LargestValue(c.type), c.largest);
-        EXPECT_EQ(IsStoredAsDouble(c.type), c.type.fieldType == 27 && c.type.scale == 0);
-        EXPECT_EQ(IsExactInteger(c.type), c.checked && !IsStoredAsDouble(c.type));
+        EXPECT_EQ(IsStoredAsDouble(c.type), c.storedAsDouble);
+        EXPECT_EQ(IsExactInteger(c.type), c.exactInteger);
     }
 }
 

@@ -21,7 +21,7 @@
 #include "support/ProductSchema.h"
 #include "support/ScanBench.h"
 #include "support/TempDatabase.h"
-#include "support/TestFrontEnd.h"
+#include "support/ScanRecorder.h"
 
 namespace brenka::test {
 namespace {
@@ -71,7 +71,7 @@ TEST(LegacyDatabase, KeysStoredAsDoublesAreCheckedAsWholeNumbers)
                                       {"INTKEY", "INTKEY_GEN", "9", "3"}};
     ScanBench scan(db);
     scan.Run(false);
-    EXPECT_EQ(scan.frontEnd.rows, lagging);
+    EXPECT_EQ(scan.recorder.Listed(), lagging);
     // All four in one read: a double key needs no read of its own.
     EXPECT_TRUE(std::any_of(scan.sent.begin(), scan.sent.end(), [](const std::string& sql) {
         return sql.find("FROM \"BIGNUM\"") != sql.npos && sql.find("FROM \"INTKEY\"") != sql.npos;
@@ -79,14 +79,14 @@ TEST(LegacyDatabase, KeysStoredAsDoublesAreCheckedAsWholeNumbers)
     EXPECT_EQ(ExactGenerator(db, "BIGNUM_GEN"), 100);
 
     scan.Run(true);
-    EXPECT_EQ(scan.frontEnd.rows, lagging);
+    EXPECT_EQ(scan.recorder.Listed(), lagging);
     EXPECT_EQ(ExactGenerator(db, "BIGNUM_GEN"), 123456789012);
     EXPECT_EQ(ExactGenerator(db, "EDGE_GEN"), kTwoTo53);
     EXPECT_EQ(ExactGenerator(db, "INTKEY_GEN"), 9);
     EXPECT_EQ(ExactGenerator(db, "CALM_GEN"), 60);
 
     scan.Run(false);
-    EXPECT_TRUE(scan.frontEnd.rows.empty());
+    EXPECT_TRUE(scan.recorder.Listed().empty());
 }
 
 // A highest key with a fraction, or beyond ±2^53 where a double no longer
@@ -133,7 +133,7 @@ TEST(LegacyDatabase, ADoubleKeyThatIsNoWholeNumberStopsTheRunAtItsTable)
                               Listed("Z_LAG", "INTEGER", {"9"}, 0))));
         ScanBench scan(db);
         EXPECT_THAT([&] { scan.Run(true); }, ::testing::ThrowsMessage<Exception>(c.message));
-        EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"A_LAG", "A_LAG_GEN", "7", "0"}}));
+        EXPECT_EQ(scan.recorder.Listed(), (std::vector<Row>{{"A_LAG", "A_LAG_GEN", "7", "0"}}));
         EXPECT_EQ(ExactGenerator(db, "A_LAG_GEN"), 7);
         EXPECT_EQ(ExactGenerator(db, "ODD_GEN"), c.generator);
         EXPECT_EQ(ExactGenerator(db, "Z_LAG_GEN"), 0);
@@ -174,7 +174,7 @@ TEST(LegacyDatabase, AGeneratorIsMatchedInCapitalsFirst)
     const std::vector<Row> lagging = {{"CUST", "CUST_GEN", "10", "5"}, {"ONLYLOW", "\"only_gen\"", "4", "0"}};
     ScanBench scan(*db);
     scan.Run(true);
-    EXPECT_EQ(scan.frontEnd.rows, lagging);
+    EXPECT_EQ(scan.recorder.Listed(), lagging);
     EXPECT_EQ(ExactGenerator(*db, "CUST_GEN"), 10);
     EXPECT_EQ(ExactGenerator(*db, "\"cust_gen\""), 2) << "the exact name is not touched beside the capitalised one";
     EXPECT_EQ(ExactGenerator(*db, "\"only_gen\""), 4);
@@ -197,7 +197,7 @@ TEST(LegacyDatabase, BytesThatAreNoUtf8StopOnlyAtTheirTable)
     EXPECT_THAT([&] { scan.Run(true); },
                 ::testing::ThrowsMessage<Exception>(
                     "Cannot check table \"MMM\": its generator name \"GEN\\xC4\" is not a plain identifier."));
-    EXPECT_EQ(scan.frontEnd.rows, (std::vector<Row>{{"AAA", "AAA_GEN", "3", "0"}}));
+    EXPECT_EQ(scan.recorder.Listed(), (std::vector<Row>{{"AAA", "AAA_GEN", "3", "0"}}));
     EXPECT_EQ(ExactGenerator(db, "AAA_GEN"), 3);
     EXPECT_EQ(ExactGenerator(db, "ZZZ_GEN"), 0);
 }

@@ -15,30 +15,10 @@
 #include "scan/Scanner.h"
 #include "support/ProductSchema.h"
 #include "support/TempDatabase.h"
-#include "support/TestFrontEnd.h"
+#include "support/ScanRecorder.h"
 
 namespace brenka::test {
 namespace {
-
-// The table list's query as the window has always sent it: the reference.
-const std::vector<std::string> kTableListQuery = {
-    "select",
-    "I1.rdb$relation_name TABLENAME,",
-    "S1.rdb$field_name FIELDNAME,",
-    "st.GENERATORNAME",
-    "from rdb$indices I1",
-    "join SYNCTABLEID st on I1.rdb$relation_name=st.tablename",
-    "left join rdb$relation_constraints C on I1.rdb$index_name=C.rdb$index_name",
-    "left join rdb$index_segments S1 on I1.rdb$index_name=S1.rdb$index_name",
-    "where",
-    "st.ENABLED='Y' and",
-    "st.GENERATORNAME<>''and",
-    "st.GENERATORNAME IS NOT NULL and",
-    "C.rdb$constraint_type='PRIMARY KEY'",
-    "order by",
-    "1,",
-    "2",
-};
 
 // Every name a descriptor keeps, normalised and as stored.
 std::vector<std::string> Names(const TBrenkaTableInfo& t)
@@ -70,10 +50,11 @@ std::vector<std::vector<std::string>> ByReference(const TempDatabase& db)
 
 std::vector<std::vector<std::string>> ByScan(const TempDatabase& db)
 {
-    TestFrontEnd frontEnd;
+    ScanRecorder recorder;
+    ScanRequest request;
     Connection connection;
     Transaction transaction(connection);
-    TScanner scanner(frontEnd, connection, transaction);
+    TScanner scanner(request, recorder, connection, transaction);
     db.Open(connection);
     TTableList list;
     scanner.AddSyncTables(list);

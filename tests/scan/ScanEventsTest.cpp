@@ -1,6 +1,11 @@
 // The typed scan against the real server: the request in, the events out,
 // in their order and with their values, and the generators left behind.
 
+#include <fstream>
+
+#include <pwd.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "db/Connection.h"
@@ -104,7 +109,7 @@ TEST(ScanEvents, AnAdvanceNeverSentEndsAsLaggingAndTheScanWithItsError)
     Transaction transaction(connection);
     db.Open(connection);
     // Another adjuster holds the database, and this run does not wait.
-    const AdjusterLock other(ReadDatabaseIdentity(connection), [] { return false; });
+    const AdjusterLock other(ReadDatabaseIdentity(connection).text, [](const std::string&) { return false; });
     connection.Close();
 
     ScanRecorder recorder;
@@ -115,6 +120,17 @@ TEST(ScanEvents, AnAdvanceNeverSentEndsAsLaggingAndTheScanWithItsError)
     EXPECT_EQ(recorder.Rows(Kind::Done).at(0).status, TableRow::Status::Lagging);
     ASSERT_TRUE(recorder.error);
     EXPECT_THROW(std::rethrow_exception(recorder.error), DatabaseBusy);
+    // What the window shows names what holds the database: this test.
+    std::string program;
+    std::ifstream("/proc/self/comm") >> program;
+    const passwd* user = ::getpwuid(::geteuid());
+    try {
+        std::rethrow_exception(recorder.error);
+    } catch (const DatabaseBusy& busy) {
+        EXPECT_EQ(std::string(busy.what()), "Another adjusting run holds this database: " + program + ", process " +
+                                                std::to_string(::getpid()) + ", user " + (user ? user->pw_name : "?") +
+                                                ".");
+    }
     EXPECT_EQ(db.QueryInt("SELECT GEN_ID(JEDTLNO_GENERATOR, 0) FROM rdb$database"), 100);
     EXPECT_TRUE(request.password.Empty());
     EXPECT_FALSE(connection.Connected());

@@ -8,11 +8,11 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Transaction.h"
-#include "scan/ScanCatalog.h"
+#include "support/ProductSchema.h"
 #include "scan/Scanner.h"
 #include "support/ScanBench.h"
 #include "support/TempDatabase.h"
-#include "support/TestFrontEnd.h"
+#include "support/ScanRecorder.h"
 
 namespace brenka::test {
 namespace {
@@ -23,15 +23,6 @@ std::string ReadAlone(const std::string& table, const std::string& key, const st
     const std::string k = "\"" + key + "\"", g = "\"" + generator + "\"";
     return "SELECT\n(SELECT MAX(" + k + ") FROM \"" + table + "\" WHERE " + k + " > GEN_ID(" + g + ", 0)), GEN_ID(" +
            g + ", 0)\nFROM RDB$DATABASE";
-}
-
-// The catalog statement of a run whose front end wants no skipped rows.
-std::string CatalogStatement()
-{
-    std::string text;
-    for (const std::string& line : ScanCatalogQuery({}))
-        text += (text.empty() ? "" : "\n") + line;
-    return text;
 }
 
 int GeneratorValue(const TempDatabase& db, const std::string& generator)
@@ -104,20 +95,23 @@ TEST(ScanRun, ListsFixedAndSyncTablesAndSetsWhenAsked)
     ScanBench bench(db);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        bench.frontEnd.adjust = step.adjust;
-        bench.frontEnd.adjustReads = 0;
+        bench.adjust = step.adjust;
+        bench.adjustReads = 0;
         bench.Run();
 
-        EXPECT_EQ(bench.frontEnd.rows, step.rows);
+        EXPECT_EQ(bench.recorder.Listed(), step.rows);
         EXPECT_EQ(GeneratorValue(db, "JEDTLNO_GENERATOR"), step.jedtl);
         EXPECT_EQ(GeneratorValue(db, "AB_GEN"), step.ab);
         EXPECT_EQ(GeneratorValue(db, "CUST_GEN"), step.cust);
         EXPECT_EQ(GeneratorValue(db, "OFF_GEN"), 0);
         // 7 fixed, then JEDTL, AB twice and CUST: one read per table.
-        EXPECT_EQ(bench.frontEnd.adjustReads, 11u);
+        EXPECT_EQ(bench.adjustReads, 11u);
         EXPECT_FALSE(bench.connection.Connected());
         ASSERT_FALSE(bench.sent.empty());
-        EXPECT_EQ(bench.sent.front(), CatalogStatement());
+        // First the catalog, in one statement: it lists what the table
+        // list's query lists, and no skipped rows, which were not asked for.
+        EXPECT_EQ(ListedRows(db, {bench.sent.front()}), ListedRows(db, kTableListQuery));
+        EXPECT_EQ(bench.sent.front().find("'no primary key'"), std::string::npos);
         EXPECT_TRUE(bench.SentContaining("GEN_ID(\"CUST_GEN\", 0)"));
         if (!step.adjust) {
             EXPECT_EQ(bench.sent.size(), 2u) << "the catalog, then one read for all the tables";
@@ -133,12 +127,12 @@ TEST(ScanRun, ReadsTheAdjustChoiceBeforeEachTable)
     db.Execute(sql);
 
     ScanBench bench(db);
-    bench.frontEnd.adjustPlan = {true, false};
+    bench.adjustPlan = {true, false};
     bench.Run();
 
-    EXPECT_EQ(bench.frontEnd.adjustReads, 7u);
-    EXPECT_EQ(bench.frontEnd.rows, (std::vector<Row>{{"JEDTL", "JEDTLNO_GENERATOR", "3", "0"},
-                                                     {"SYNCCHANGELOG", "SYNCCHANGELOGNO_GEN", "4", "0"}}));
+    EXPECT_EQ(bench.adjustReads, 7u);
+    EXPECT_EQ(bench.recorder.Listed(), (std::vector<Row>{{"JEDTL", "JEDTLNO_GENERATOR", "3", "0"},
+                                                         {"SYNCCHANGELOG", "SYNCCHANGELOGNO_GEN", "4", "0"}}));
     EXPECT_EQ(GeneratorValue(db, "JEDTLNO_GENERATOR"), 3);
     EXPECT_EQ(GeneratorValue(db, "SYNCCHANGELOGNO_GEN"), 0);
 }
@@ -193,7 +187,7 @@ TEST(ScanRun, StopsAtTheFirstFailingTable)
         db.Execute(sql);
 
         ScanBench bench(db);
-        bench.frontEnd.adjust = true;
+        bench.adjust = true;
         try {
             bench.Run();
             ADD_FAILURE() << "the run did not fail";
@@ -207,7 +201,7 @@ TEST(ScanRun, StopsAtTheFirstFailingTable)
                                              "\"C_GEN,1)FROM RDB$DATABASE--\" is not a plain identifier.");
         }
 
-        EXPECT_EQ(bench.frontEnd.rows, c.rows);
+        EXPECT_EQ(bench.recorder.Listed(), c.rows);
         EXPECT_EQ(GeneratorValue(db, "JEDTLNO_GENERATOR"), 120); // committed before the failure
         EXPECT_EQ(GeneratorValue(db, "ZLATE_GEN"), 0);
         EXPECT_FALSE(bench.Sent(ReadAlone("ZLATE", "ZLATENO", "ZLATE_GEN")));
@@ -232,8 +226,12 @@ TEST(ScanRun, ChecksNoTableWhenTheCatalogQueryFails)
 
     ScanBench bench(db);
     EXPECT_THROW(bench.Run(), InterBaseError);
-    EXPECT_EQ(bench.sent, std::vector<std::string>{CatalogStatement()});
-    EXPECT_TRUE(bench.frontEnd.rows.empty());
+    // The catalog statement alone, which reads the product table; no table
+    // was read.
+    ASSERT_EQ(bench.sent.size(), 1u);
+    EXPECT_NE(bench.sent.front().find("SYNCTABLEID"), std::string::npos) << bench.sent.front();
+    EXPECT_EQ(bench.sent.front().find("GEN_ID("), std::string::npos) << bench.sent.front();
+    EXPECT_TRUE(bench.recorder.Listed().empty());
     EXPECT_FALSE(bench.connection.Connected());
 }
 
@@ -242,12 +240,12 @@ TEST(ScanRun, FailedValidationClearsTheRowsAndLeavesTheConnectionAlone)
     TempDatabase db;
     ScanBench bench(db);
     db.Open(bench.connection);
-    bench.frontEnd.rows = {{"OLD", "ROW", "1", "0"}};
-    bench.frontEnd.password.clear();
+    bench.recorder.Listed() = {{"OLD", "ROW", "1", "0"}};
+    bench.password.clear();
 
     EXPECT_THROW(bench.Run(), Exception);
-    EXPECT_TRUE(bench.frontEnd.rows.empty());
-    EXPECT_EQ(bench.frontEnd.clears, 1u);
+    EXPECT_TRUE(bench.recorder.Listed().empty());
+    EXPECT_EQ(bench.recorder.Starts(), 1u);
     EXPECT_TRUE(bench.connection.Connected());
     EXPECT_EQ(bench.connection.Params, db.Params());
     EXPECT_TRUE(bench.sent.empty());
@@ -270,8 +268,8 @@ TEST(ScanRun, TrimsTheUserNameButNotThePassword)
     };
     for (const Case& c : cases) {
         ScanBench bench(db);
-        bench.frontEnd.userName = c.userName;
-        bench.frontEnd.password = c.password;
+        bench.userName = c.userName;
+        bench.password = c.password;
         if (c.connects)
             EXPECT_NO_THROW(bench.Run());
         else

@@ -6,7 +6,7 @@
 #include "db/Errors.h"
 #include "db/Transaction.h"
 #include "scan/Scanner.h"
-#include "support/TestFrontEnd.h"
+#include "support/ScanBench.h"
 
 namespace brenka::test {
 namespace {
@@ -30,13 +30,12 @@ TEST(ValidateSettings, NamesEveryBlankSettingInOneMessage)
         {" db ", " u ", "pw", ""},
     };
     for (const Case& c : cases) {
-        TestFrontEnd frontEnd;
-        frontEnd.location = c.location;
-        frontEnd.userName = c.userName;
-        frontEnd.password = c.password;
-        Connection connection;
-        Transaction transaction(connection);
-        TScanner scanner(frontEnd, connection, transaction);
+        ScanBench bench;
+        bench.location = c.location;
+        bench.userName = c.userName;
+        bench.password = c.password;
+        ScanRequest request = bench.Request();
+        TScanner scanner(request, bench.recorder, bench.connection, bench.transaction);
         if (c.message.empty()) {
             EXPECT_NO_THROW(scanner.ValidateSettings());
             continue;
@@ -50,16 +49,14 @@ TEST(ValidateSettings, NamesEveryBlankSettingInOneMessage)
     }
 }
 
-TEST(ValidateSettings, FollowsTheCurrentCaptions)
+TEST(ValidateSettings, FollowsTheNamesGiven)
 {
-    TestFrontEnd frontEnd;
-    frontEnd.pathCaption = "Datenbank";
-    frontEnd.passwordCaption = "Kennwort";
-    frontEnd.userName = "u";
-    Connection connection;
-    Transaction transaction(connection);
+    ScanBench bench;
+    bench.userName = "u";
+    ScanRequest request = bench.Request();
     try {
-        TScanner(frontEnd, connection, transaction).ValidateSettings();
+        TScanner(request, bench.recorder, bench.connection, bench.transaction)
+            .ValidateSettings({.location = "Datenbank", .userName = "Benutzer", .password = "Kennwort"});
         FAIL();
     } catch (const Exception& e) {
         EXPECT_STREQ(e.what(), "The following connection settings are invalid:\r\n"
@@ -79,15 +76,16 @@ TEST(ConfigureConnection, WritesTheSevenLinesInOrder)
         {":C:\\x.fdb", "C:\\x.fdb", "localhost"}, // no server name
     };
     for (const Case& c : cases) {
-        TestFrontEnd frontEnd;
-        frontEnd.userName = " \tsysdba \r\n";
-        frontEnd.password = " pass word ";
+        ScanBench bench;
+        bench.userName = " \tsysdba \r\n";
+        bench.password = " pass word ";
+        ScanRequest request = bench.Request();
         Connection connection;
         connection.DriverName = "other";
         connection.LoginPrompt = true;
         connection.Params = {"Stale=1"};
-        Transaction transaction(connection);
-        TScanner(frontEnd, connection, transaction).ConfigureConnection(connection, c.location);
+        TScanner(request, bench.recorder, bench.connection, bench.transaction)
+            .ConfigureConnection(connection, c.location);
 
         EXPECT_EQ(connection.DriverName, "IB");
         EXPECT_FALSE(connection.LoginPrompt);

@@ -7,9 +7,10 @@
 #include "db/Transaction.h"
 #include "misc/AsciiText.h"
 #include "scan/NameText.h"
+#include "scan/GeneratorCheck.h"
 #include "scan/Scanner.h"
 #include "scan/TableInfo.h"
-#include "support/TestFrontEnd.h"
+#include "support/ScanBench.h"
 
 namespace brenka::test {
 namespace {
@@ -95,10 +96,9 @@ TEST(PlainIdentifier, AcceptsOnlyALetterThenLettersDigitsUnderscoreDollar)
 
 TEST(FixedTables, AreTheSevenEntriesInOrder)
 {
-    TestFrontEnd frontEnd;
-    Connection connection;
-    Transaction transaction(connection);
-    TScanner scanner(frontEnd, connection, transaction);
+    ScanBench bench;
+    ScanRequest request = bench.Request();
+    TScanner scanner(request, bench.recorder, bench.connection, bench.transaction);
 
     TTableList list;
     list.push_back(std::make_unique<TBrenkaTableInfo>("FIRST", "F", "G"));
@@ -138,10 +138,9 @@ TEST(CheckTable, RefusesANameThatIsNoPlainIdentifierBeforeTouchingTheDatabase)
         {"T", "ID", "", "Cannot check table \"T\": its generator name \"\" is not a plain identifier."},
     };
     for (const Case& c : cases) {
-        TestFrontEnd frontEnd;
-        Connection connection;
-        Transaction transaction(connection);
-        TScanner scanner(frontEnd, connection, transaction);
+        ScanBench bench;
+        ScanRequest request = bench.Request();
+        TScanner scanner(request, bench.recorder, bench.connection, bench.transaction);
         std::vector<std::string> sent;
         scanner.OnStatement = [&](const std::string& sql) { sent.push_back(sql); };
 
@@ -154,8 +153,44 @@ TEST(CheckTable, RefusesANameThatIsNoPlainIdentifierBeforeTouchingTheDatabase)
             EXPECT_EQ(e.what(), c.message);
         }
         EXPECT_TRUE(sent.empty());
-        EXPECT_FALSE(transaction.Active());
-        EXPECT_TRUE(frontEnd.rows.empty());
+        EXPECT_FALSE(bench.transaction.Active());
+        EXPECT_TRUE(bench.recorder.Listed().empty());
+    }
+}
+
+// The answer of an advance is checked against the key it raised to: at the
+// key or past it (another client took values meanwhile) it stands; below it,
+// someone set the generator back in the instant of the advance.
+TEST(CheckTable, AnAdvanceMustLeaveTheGeneratorAtLeastAtTheKey)
+{
+    const TBrenkaTableInfo table("CUST", "CUSTNO", "CUST_GEN");
+    struct Case {
+        std::int64_t after, highest;
+        const char* message; // nullptr: accepted
+    };
+    const Case cases[] = {
+        {120, 120, nullptr},
+        {1000, 120, nullptr},
+        {-9223372036854775807 - 1, -9223372036854775807 - 1, nullptr},
+        {119, 120,
+         "Cannot adjust generator \"CUST_GEN\" of table \"CUST\": it stands at 119 after the adjustment, "
+         "below the table's highest key 120."},
+        {-100, 0,
+         "Cannot adjust generator \"CUST_GEN\" of table \"CUST\": it stands at -100 after the adjustment, "
+         "below the table's highest key 0."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.after) + " for " + std::to_string(c.highest));
+        if (!c.message) {
+            EXPECT_NO_THROW(RequireRaised(table, c.after, c.highest));
+            continue;
+        }
+        try {
+            RequireRaised(table, c.after, c.highest);
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
     }
 }
 

@@ -7,6 +7,50 @@
 
 namespace brenka::test {
 
+const std::vector<std::string> kTableListQuery = {
+    "select",
+    "I1.rdb$relation_name TABLENAME,",
+    "S1.rdb$field_name FIELDNAME,",
+    "st.GENERATORNAME",
+    "from rdb$indices I1",
+    "join SYNCTABLEID st on I1.rdb$relation_name=st.tablename",
+    "left join rdb$relation_constraints C on I1.rdb$index_name=C.rdb$index_name",
+    "left join rdb$index_segments S1 on I1.rdb$index_name=S1.rdb$index_name",
+    "where",
+    "st.ENABLED='Y' and",
+    "st.GENERATORNAME<>''and",
+    "st.GENERATORNAME IS NOT NULL and",
+    "C.rdb$constraint_type='PRIMARY KEY'",
+    "order by",
+    "1,",
+    "2",
+};
+
+std::vector<std::vector<std::string>> ListedRows(const TempDatabase& db, const std::vector<std::string>& sql)
+{
+    const auto trimmed = [](std::string text) {
+        text.erase(text.find_last_not_of(' ') + 1);
+        return text;
+    };
+    Connection connection;
+    db.Open(connection);
+    Transaction transaction(connection);
+    transaction.StartTransaction({.readOnly = true});
+    Query query(connection, transaction);
+    query.SQL = sql;
+    query.Open();
+    std::vector<std::vector<std::string>> rows;
+    for (; !query.Eof(); query.Next()) {
+        const std::string generator = query.FieldByNameAsString("GENERATORNAME");
+        if (!generator.empty())
+            rows.push_back({trimmed(query.FieldByNameAsString("TABLENAME")),
+                            trimmed(query.FieldByNameAsString("FIELDNAME")), trimmed(generator)});
+    }
+    query.Close();
+    transaction.Commit();
+    return rows;
+}
+
 std::vector<std::string> KeldaSchema(const std::string& withoutTable, const std::string& withoutGenerator)
 {
     std::vector<std::string> ddl = {"CREATE ROLE KELDA_USER",

@@ -28,6 +28,15 @@ std::vector<std::string> WithListed(std::vector<std::string> ddl);
 // new value, read in dialect 3, where it is not cut to 32 bits.
 std::int64_t ExactGenerator(const TempDatabase& db, const std::string& name, std::int64_t by = 0);
 
+// The table list's query as the window has always sent it: what a scan's
+// tables are checked against, and the reference for what it lists.
+extern const std::vector<std::string> kTableListQuery;
+
+// The rows that `sql` gives which name a generator (GENERATORNAME): each
+// one's TABLENAME, FIELDNAME and GENERATORNAME, trailing blanks dropped, in
+// order.
+std::vector<std::vector<std::string>> ListedRows(const TempDatabase& db, const std::vector<std::string>& sql);
+
 // Runs KeldaSchema() on the database.
 void CreateProductSchema(const TempDatabase& database);
 

@@ -1,35 +1,59 @@
 #pragma once
-// A scan run as the window runs it, against a test database: one connection
-// and one transaction object for every run, settings typed into the front
-// end, and every statement the scan sends kept in order.
+// A scan run as the window and the command line run it, against a test
+// database: one connection and one transaction object for every run, a
+// request made afresh for each run from the settings held here, its events
+// kept by the one recorder, and every statement the scan sends kept in
+// order.
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "db/Connection.h"
 #include "db/Transaction.h"
+#include "scan/ScanRequest.h"
 #include "scan/Scanner.h"
+#include "support/ProductSchema.h"
+#include "support/ScanRecorder.h"
 #include "support/TempDatabase.h"
-#include "support/TestFrontEnd.h"
 
 namespace brenka::test {
 
 struct ScanBench {
+    ScanBench() = default;
     explicit ScanBench(const TempDatabase& db, const Credentials& credentials = ServerCredentials())
     {
         // A bare path: the location rules take "localhost:/path" for a path.
-        frontEnd.location = db.Path();
-        frontEnd.userName = credentials.user;
-        frontEnd.password = credentials.password;
+        location = db.Path();
+        userName = credentials.user;
+        password = credentials.password;
     }
 
-    // A run with the adjust choice as the front end holds it.
+    // The request the settings make now; its adjust decision answers from
+    // adjustPlan, then adjust, and counts every read.
+    ScanRequest Request()
+    {
+        ScanRequest request;
+        request.location = location;
+        request.userName = userName;
+        request.password.Append(password);
+        request.adjust = [this] {
+            const std::size_t read = adjustReads++;
+            return read < adjustPlan.size() ? adjustPlan[read] : adjust;
+        };
+        request.identifyDatabase = identifyDatabase;
+        request.reportSkipped = reportSkipped;
+        return request;
+    }
+
+    // A run with the adjust choice as held here.
     void Run()
     {
         sent.clear();
-        TScanner scanner(frontEnd, connection, transaction);
+        ScanRequest request = Request();
+        TScanner scanner(request, recorder, connection, transaction);
         scanner.OnStatement = [this](const std::string& sql) {
             sent.push_back(sql);
             if (onStatement)
@@ -37,9 +61,9 @@ struct ScanBench {
         };
         scanner.Run();
     }
-    void Run(bool adjust)
+    void Run(bool adjustAll)
     {
-        frontEnd.adjust = adjust;
+        adjust = adjustAll;
         Run();
     }
 
@@ -50,7 +74,16 @@ struct ScanBench {
         return std::any_of(sent.begin(), sent.end(), [&](const std::string& s) { return s.find(text) != s.npos; });
     }
 
-    TestFrontEnd frontEnd;
+    // The settings as typed (UTF-8), untrimmed.
+    std::string location, userName, password;
+    // The answer to the n-th read of the adjust choice; `adjust` after the last.
+    std::vector<bool> adjustPlan;
+    bool adjust = false;
+    std::size_t adjustReads = 0;
+    bool identifyDatabase = false;
+    bool reportSkipped = false;
+
+    ScanRecorder recorder;
     Connection connection;
     Transaction transaction{connection};
     std::vector<std::string> sent;

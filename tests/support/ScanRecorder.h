@@ -1,14 +1,27 @@
 #pragma once
-// A scan's events kept as they came, for tests of the typed scan.
+// A scan's events kept as they came: the one receiver of ScanEvents the tests
+// use.
 
 #include <cstddef>
 #include <exception>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "scan/ScanEvents.h"
 
 namespace brenka::test {
+
+// A lagging row as a front end lists it: the table, the generator, the
+// highest key and the generator's value, the numbers in decimal.
+struct Row {
+    std::string table, generator, maxValue, genValue;
+    bool operator==(const Row&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const Row& r)
+{
+    return out << r.table << " | " << r.generator << " | " << r.maxValue << " | " << r.genValue;
+}
 
 struct ScanRecorder : ScanEvents {
     enum class Kind { Started, Identified, Skipped, Decided, Sending, Done, Ended };
@@ -46,6 +59,9 @@ struct ScanRecorder : ScanEvents {
         events.push_back({Kind::Ended, {}});
     }
 
+    // Forgets everything told so far.
+    void Clear() { *this = ScanRecorder(); }
+
     // The kinds in order, for comparing a whole course at once.
     std::vector<Kind> Kinds() const
     {
@@ -61,6 +77,25 @@ struct ScanRecorder : ScanEvents {
         for (const Event& e : events)
             if (e.kind == kind)
                 rows.push_back(e.row);
+        return rows;
+    }
+    // How many scans began.
+    std::size_t Starts() const { return Rows(Kind::Started).size(); }
+    // The lagging rows of the last scan, each once, with its values as read:
+    // a table decided lagging, or one whose generator was about to be
+    // advanced. An unknown highest key is listed as 0.
+    std::vector<Row> Listed() const
+    {
+        std::vector<Row> rows;
+        for (const Event& e : events) {
+            if (e.kind == Kind::Started)
+                rows.clear();
+            const bool lagging =
+                e.kind == Kind::Sending || (e.kind == Kind::Decided && e.row.status == TableRow::Status::Lagging);
+            if (lagging)
+                rows.push_back({e.row.tableName, e.row.generatorName, std::to_string(e.row.maxValue.value_or(0)),
+                                std::to_string(e.row.genValue)});
+        }
         return rows;
     }
 };

@@ -4,7 +4,7 @@
 #include "db/DatabaseFile.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
-#include "support/BoundedRun.h"
+#include "support/RunProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,7 @@ struct CliOptions {
     // Every table checked is listed, and every product table row skipped.
     bool all = false;
     bool userGiven = false;
+    // As given; once the run starts, ISC_USER's, else SYSDBA, when none was.
     std::string user;
     OutputFormat format = OutputFormat::Table;
     // How many databases are scanned at once.
@@ -34,6 +35,10 @@ struct CliOptions {
     std::optional<std::string> databasesFrom;
     // In the order given; at least one, once the list is read.
     std::vector<std::string> databases;
+
+    // Every table checked and every product table row skipped is told to
+    // the printer: asked for, or what the metrics cover.
+    bool ListsEveryTable() const { return all || format == OutputFormat::OpenMetrics; }
 };
 
 // A command line that cannot be run; its message says what is wrong.

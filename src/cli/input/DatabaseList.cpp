@@ -12,6 +12,8 @@ namespace brenka::cli {
 
 namespace {
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -33,7 +35,12 @@ std::vector<std::string> ReadDatabaseList(std::istream& in, const std::string& n
     std::vector<std::string> databases;
     std::string line;
     for (std::size_t number = 1; std::getline(in, line); ++number) {
-        const std::string_view location = Trimmed(line);
+        std::string_view location = line;
+        // Editors on Windows start a UTF-8 file with a byte-order mark; it is
+        // no part of the first location.
+        if (number == 1 && location.starts_with(kByteOrderMark))
+            location.remove_prefix(kByteOrderMark.size());
+        location = Trimmed(location);
         if (location.empty() || location.front() == '#')
             continue;
         std::optional<std::string> converted;

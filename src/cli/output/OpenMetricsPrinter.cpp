@@ -46,7 +46,7 @@ std::string Label(const char* name, const std::string& value)
 
 class OpenMetricsPrinter : public RowPrinter {
 public:
-    OpenMetricsPrinter(const PrinterSettings& settings, std::ostream& out) : databases_(settings.databases), out_(out)
+    OpenMetricsPrinter(const std::vector<std::string>& databases, std::ostream& out) : databases_(databases), out_(out)
     {
     }
 
@@ -56,7 +56,7 @@ public:
     {
         // A product table row that leads to no check has no generator read.
         const std::optional<std::int64_t> generator = row.genValue;
-        if (row.status == "skipped" || !generator)
+        if (row.status == RowStatus::Skipped || !generator)
             return;
         TableSample sample;
         // A table with a key of several columns is checked once per column,
@@ -68,7 +68,7 @@ public:
             return;
         sample.generator = *generator;
         sample.highestKey = row.maxValue;
-        if (row.status != "ok" && sample.highestKey && *sample.highestKey > *generator)
+        if (row.status != RowStatus::Ok && sample.highestKey && *sample.highestKey > *generator)
             sample.lag = *sample.highestKey - *generator;
         if (row.room && row.keyTypeMax && *row.keyTypeMax > 0)
             sample.roomRatio = static_cast<double>(*row.room) / static_cast<double>(*row.keyTypeMax);
@@ -165,9 +165,9 @@ std::string MetricLabelValue(const std::string& text)
     return escaped;
 }
 
-std::unique_ptr<RowPrinter> MakeOpenMetricsPrinter(const PrinterSettings& settings, std::ostream& out)
+std::unique_ptr<RowPrinter> MakeOpenMetricsPrinter(const std::vector<std::string>& databases, std::ostream& out)
 {
-    return std::make_unique<OpenMetricsPrinter>(settings, out);
+    return std::make_unique<OpenMetricsPrinter>(databases, out);
 }
 
 } // namespace brenka::cli

@@ -10,6 +10,7 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/output/RowPrinter.h"
 
@@ -22,6 +23,7 @@ std::string MetricLabelValue(const std::string& text);
 // Samples of one family must stand together, and a database's tables come
 // before the ends of all databases are known: the printer keeps everything
 // and writes the whole document when the run finishes.
-std::unique_ptr<RowPrinter> MakeOpenMetricsPrinter(const PrinterSettings& settings, std::ostream& out);
+// Series are labelled with the databases as given.
+std::unique_ptr<RowPrinter> MakeOpenMetricsPrinter(const std::vector<std::string>& databases, std::ostream& out);
 
 } // namespace brenka::cli

@@ -34,16 +34,34 @@ std::string BaseName(const std::string& path)
     throw Exception("Cannot write " + ShownName(path) + ": " + std::strerror(error) + ".");
 }
 
-// The permissions the file gets: the old file's, else what a plain create
-// would give under the umask.
-mode_t WantedMode(const std::string& path)
+// The old file's owner, group and permissions, passed to the new one: root
+// replacing another user's file leaves it that user's, and a file shared
+// with a group stays shared. A new file's permissions follow the umask.
+void KeepOwnerAndMode(int fd, const std::string& path)
 {
     struct stat old {};
-    if (::stat(path.c_str(), &old) == 0)
-        return old.st_mode & 07777;
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    mode_t mode = 0;
+    if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        struct stat made {};
+        if (::fstat(fd, &made) != 0)
+            Fail(path, errno);
+        if (made.st_uid != old.st_uid || made.st_gid != old.st_gid) {
+            // Only root may give a file away; any user may pass it to a
+            // group of theirs. A user who is not in the old group keeps
+            // their own, as the system leaves no other way.
+            const bool root = ::geteuid() == 0;
+            if (::fchown(fd, root ? old.st_uid : static_cast<uid_t>(-1), old.st_gid) != 0 && root)
+                Fail(path, errno);
+        }
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    // After the owner: a change of owner clears the set-id bits.
+    if (::fchmod(fd, mode) != 0)
+        Fail(path, errno);
 }
 
 } // namespace
@@ -80,7 +98,8 @@ void ReplacedFile::Discard() noexcept
 
 void ReplacedFile::Commit()
 {
-    if (::fchmod(fd_, WantedMode(path_)) != 0 || ::fsync(fd_) != 0)
+    KeepOwnerAndMode(fd_, path_);
+    if (::fsync(fd_) != 0)
         Fail(path_, errno);
     const int fd = fd_;
     fd_ = -1;

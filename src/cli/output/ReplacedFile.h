@@ -21,8 +21,9 @@ public:
     int Descriptor() const noexcept { return fd_; }
 
     // Makes the content lasting and puts it in place of `path`, with the
-    // old file's permissions (a new one's follow the umask). Raises
-    // Exception; the old file is then unchanged.
+    // old file's permissions, owner and group (a new one's follow the umask
+    // and the running user). Raises Exception; the old file is then
+    // unchanged.
     void Commit();
     // Removes the new file now; for a program that ends without unwinding.
     void Discard() noexcept;

@@ -39,7 +39,8 @@ std::string Decimal(const std::optional<std::int64_t>& value)
 
 std::string StatusText(const ReportRow& row)
 {
-    return row.reason.empty() ? row.status : row.status + ": " + row.reason;
+    const std::string status = StatusName(row.status);
+    return row.reason.empty() ? status : status + ": " + row.reason;
 }
 
 // Rows are printed before the longest name is known, so the columns are as
@@ -50,11 +51,11 @@ constexpr std::size_t kNumberWidth = 11;
 
 class TablePrinter : public RowPrinter {
 public:
-    TablePrinter(const PrinterSettings& settings, std::ostream& out) : all_(settings.all), out_(out)
+    TablePrinter(const CliOptions& options, std::ostream& out) : all_(options.all), out_(out)
     {
-        if (settings.databases.size() > 1) {
+        if (options.databases.size() > 1) {
             databaseWidth_ = Utf8Length("Database");
-            for (const std::string& database : settings.databases) {
+            for (const std::string& database : options.databases) {
                 databases_.push_back(Shown(database));
                 databaseWidth_ = std::max(databaseWidth_, Utf8Length(databases_.back()));
             }
@@ -97,10 +98,10 @@ private:
 
 class TsvPrinter : public RowPrinter {
 public:
-    TsvPrinter(const PrinterSettings& settings, std::ostream& out) : all_(settings.all), out_(out)
+    TsvPrinter(const CliOptions& options, std::ostream& out) : all_(options.all), out_(out)
     {
-        if (settings.databases.size() > 1)
-            for (const std::string& database : settings.databases)
+        if (options.databases.size() > 1)
+            for (const std::string& database : options.databases)
                 databases_.push_back(Shown(database));
     }
 
@@ -115,7 +116,7 @@ public:
     void RowTail(std::size_t, const ReportRow& row) override
     {
         if (all_)
-            out_ << '\t' << row.status << '\t' << row.reason;
+            out_ << '\t' << StatusName(row.status) << '\t' << row.reason;
         out_ << '\n' << std::flush;
     }
 
@@ -138,7 +139,7 @@ std::string JsonNumber(const std::optional<std::int64_t>& value)
 // document is UTF-8 whatever bytes the database holds.
 class JsonPrinter : public RowPrinter {
 public:
-    JsonPrinter(const PrinterSettings& settings, std::ostream& out) : databases_(settings.databases), out_(out) {}
+    JsonPrinter(const CliOptions& options, std::ostream& out) : databases_(options.databases), out_(out) {}
 
     void Start() override { out_ << '[' << std::flush; }
 
@@ -152,12 +153,12 @@ public:
 
     void RowTail(std::size_t, const ReportRow& row) override
     {
-        out_ << ", \"status\": " << JsonString(row.status);
+        out_ << ", \"status\": " << JsonString(StatusName(row.status));
         if (!row.reason.empty())
             out_ << ", \"reason\": " << JsonString(row.reason);
         if (row.genAfter)
             out_ << ", \"after\": " << *row.genAfter;
-        else if (row.status == kUnconfirmed)
+        else if (row.status == RowStatus::Unconfirmed)
             out_ << ", \"after\": null";
         out_ << ", \"room\": " << JsonNumber(row.room) << '}' << std::flush;
     }
@@ -195,6 +196,23 @@ private:
 
 } // namespace
 
+const char* StatusName(RowStatus status)
+{
+    switch (status) {
+    case RowStatus::Lagging:
+        return "lagging";
+    case RowStatus::Set:
+        return "set";
+    case RowStatus::Unconfirmed:
+        return "unconfirmed";
+    case RowStatus::Skipped:
+        return "skipped";
+    case RowStatus::Ok:
+        break;
+    }
+    return "ok";
+}
+
 std::string JsonString(const std::string& text)
 {
     static const char* const kHex = "0123456789abcdef";
@@ -215,21 +233,21 @@ std::string JsonString(const std::string& text)
     return quoted + "\"";
 }
 
-std::unique_ptr<RowPrinter> MakeRowPrinter(const PrinterSettings& settings, std::ostream& out)
+std::unique_ptr<RowPrinter> MakeRowPrinter(const CliOptions& options, std::ostream& out, const RunStamp& stamp)
 {
-    switch (settings.format) {
+    switch (options.format) {
     case OutputFormat::Tsv:
-        return std::make_unique<TsvPrinter>(settings, out);
+        return std::make_unique<TsvPrinter>(options, out);
     case OutputFormat::Json:
-        return std::make_unique<JsonPrinter>(settings, out);
+        return std::make_unique<JsonPrinter>(options, out);
     case OutputFormat::Sql:
-        return MakeSqlScriptPrinter(settings, out);
+        return MakeSqlScriptPrinter(options.databases.at(0), stamp, out);
     case OutputFormat::OpenMetrics:
-        return MakeOpenMetricsPrinter(settings, out);
+        return MakeOpenMetricsPrinter(options.databases, out);
     case OutputFormat::Table:
         break;
     }
-    return std::make_unique<TablePrinter>(settings, out);
+    return std::make_unique<TablePrinter>(options, out);
 }
 
 } // namespace brenka::cli

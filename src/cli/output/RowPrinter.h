@@ -17,6 +17,15 @@
 
 namespace brenka::cli {
 
+// What became of a row: a table checked (ok, lagging, set, or unconfirmed,
+// when its generator's advance was sent and its answer never came), or a
+// product table row that leads to no check (skipped).
+enum class RowStatus { Ok, Lagging, Set, Unconfirmed, Skipped };
+
+// The status as the formats write it: "ok", "lagging", "set",
+// "unconfirmed", "skipped".
+const char* StatusName(RowStatus status);
+
 struct ReportRow {
     std::string table;
     std::string generator;
@@ -26,9 +35,8 @@ struct ReportRow {
     // above the generator are read) and the generator as read.
     std::optional<std::int64_t> maxValue;
     std::optional<std::int64_t> genValue;
-    // "ok", "lagging", "set", "unconfirmed" or "skipped"; why, for
-    // "unconfirmed" and "skipped".
-    std::string status;
+    // Why, for Unconfirmed and Skipped.
+    RowStatus status = RowStatus::Ok;
     std::string reason;
     // The generator after it was raised.
     std::optional<std::int64_t> genAfter;
@@ -42,9 +50,7 @@ struct ReportRow {
     } stored;
 };
 
-// The status of a row whose generator's advance was sent and whose answer
-// never came, and why.
-inline constexpr const char* kUnconfirmed = "unconfirmed";
+// Why a row is unconfirmed.
 inline constexpr const char* kUnconfirmedReason = "the raise was sent but its answer never came";
 
 // How a database's scan ended.
@@ -59,14 +65,8 @@ struct DatabaseEnd {
     std::optional<double> durationSeconds{};
 };
 
-struct PrinterSettings {
-    OutputFormat format = OutputFormat::Table;
-    // Rows carry their status (table, tsv).
-    bool all = false;
-    // The locations as given; with more than one, table and tsv rows name
-    // their database.
-    std::vector<std::string> databases;
-    // For the script's header.
+// What the script's header says of the run.
+struct RunStamp {
     std::string programVersion;
     std::string startTime;
 };
@@ -84,7 +84,9 @@ public:
     virtual void Finish() {}
 };
 
-std::unique_ptr<RowPrinter> MakeRowPrinter(const PrinterSettings& settings, std::ostream& out);
+// The printer of the options' format. With --all, table and tsv rows carry
+// their status; with more than one database, they name their database.
+std::unique_ptr<RowPrinter> MakeRowPrinter(const CliOptions& options, std::ostream& out, const RunStamp& stamp = {});
 
 // Text as JSON writes it: quoted, with quotes, backslashes and control
 // characters escaped.

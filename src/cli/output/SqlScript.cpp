@@ -1,6 +1,7 @@
 #include "cli/output/SqlScript.h"
 
 #include <ostream>
+#include <utility>
 
 #include "db/Errors.h"
 #include "scan/CheckStatements.h"
@@ -21,12 +22,15 @@ std::string CommentText(const std::string& text)
 
 class SqlScriptPrinter : public RowPrinter {
 public:
-    SqlScriptPrinter(const PrinterSettings& settings, std::ostream& out) : settings_(settings), out_(out) {}
+    SqlScriptPrinter(std::string database, RunStamp stamp, std::ostream& out)
+        : database_(std::move(database)), stamp_(std::move(stamp)), out_(out)
+    {
+    }
 
     void Start() override
     {
-        out_ << "-- Lagging generators of " << CommentText(settings_.databases.at(0)) << ",\n"
-             << "-- found by brenka-cli " << settings_.programVersion << " on " << settings_.startTime << ".\n"
+        out_ << "-- Lagging generators of " << CommentText(database_) << ",\n"
+             << "-- found by brenka-cli " << stamp_.programVersion << " on " << stamp_.startTime << ".\n"
              << "-- Apply with: isql-fb -i THIS_FILE DATABASE (user and password from -user and\n"
              << "-- -password or ISC_USER and ISC_PASSWORD). Each statement raises its generator\n"
              << "-- to the table's highest key when it runs, only if it still lags then; it never\n"
@@ -46,7 +50,7 @@ public:
             out_ << " (" << CommentText(row.keyColumn) << ")";
         if (!row.generator.empty())
             out_ << ", generator " << CommentText(row.generator);
-        out_ << ": " << row.status;
+        out_ << ": " << StatusName(row.status);
         if (!row.reason.empty())
             out_ << ", " << row.reason;
         if (row.maxValue)
@@ -54,7 +58,7 @@ public:
         if (row.genValue)
             out_ << ", generator at " << *row.genValue;
         out_ << ".\n";
-        if (row.status == "lagging") {
+        if (row.status == RowStatus::Lagging) {
             out_ << RaiseStatement(row);
             ++statements_;
         }
@@ -72,7 +76,8 @@ public:
     }
 
 private:
-    PrinterSettings settings_;
+    std::string database_;
+    RunStamp stamp_;
     std::ostream& out_;
     std::size_t statements_ = 0;
 };
@@ -88,22 +93,25 @@ std::string RaiseStatement(const ReportRow& row)
     RequireStatementName(row.stored.generator);
     const std::string table = DelimitedIdentifier(row.stored.table);
     const std::string keyColumn = DelimitedIdentifier(row.stored.keyColumn);
-    const std::string generator = DelimitedIdentifier(row.stored.generator);
-    const std::string now = "GEN_ID(" + generator + ", 0)";
+    const std::string now = GeneratorValue(row.stored.generator);
     // The highest key above the generator, through the key's index; with no
     // key above it, the generator itself (no step), except for an empty
     // table, whose highest key counts as 0, as in the scan. A key stored as
     // DOUBLE PRECISION (a dialect-1 NUMERIC(15,0)) makes the step a double,
     // exact within the 2^53 the scan allows, and GEN_ID takes it as it is: a
     // dialect-1 database refuses a CAST to BIGINT, even in dialect 3.
-    return "SELECT GEN_ID(" + generator + ", MAXVALUE(0,\n" + "    COALESCE((SELECT MAX(" + keyColumn + ") FROM " +
-           table + " WHERE " + keyColumn + " > " + now + "),\n" + "             IIF(EXISTS(SELECT 1 FROM " + table +
-           "), " + now + ", 0))\n" + "    - " + now + ")) AS " + generator + "\nFROM RDB$DATABASE;\n";
+    const std::string highest = "COALESCE((SELECT MAX(" + keyColumn + ") FROM " + table + " WHERE " + keyColumn +
+                                " > " + now + "),\n             IIF(EXISTS(SELECT 1 FROM " + table + "), " + now +
+                                ", 0))";
+    // Read against the subquery when the script runs, not a value the scan
+    // read, unlike the scan's own advance.
+    return "SELECT " + RaiseExpression(row.stored.generator, highest, "\n    ") + " AS " +
+           DelimitedIdentifier(row.stored.generator) + "\nFROM RDB$DATABASE;\n";
 }
 
-std::unique_ptr<RowPrinter> MakeSqlScriptPrinter(const PrinterSettings& settings, std::ostream& out)
+std::unique_ptr<RowPrinter> MakeSqlScriptPrinter(const std::string& database, const RunStamp& stamp, std::ostream& out)
 {
-    return std::make_unique<SqlScriptPrinter>(settings, out);
+    return std::make_unique<SqlScriptPrinter>(database, stamp, out);
 }
 
 } // namespace brenka::cli

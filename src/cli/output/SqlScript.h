@@ -19,7 +19,8 @@ namespace brenka::cli {
 // identifier (Exception otherwise), as the scan requires.
 std::string RaiseStatement(const ReportRow& row);
 
-// The script of one database; its rows come with their status.
-std::unique_ptr<RowPrinter> MakeSqlScriptPrinter(const PrinterSettings& settings, std::ostream& out);
+// The script of one database, given as `database`; its rows come with their
+// status.
+std::unique_ptr<RowPrinter> MakeSqlScriptPrinter(const std::string& database, const RunStamp& stamp, std::ostream& out);
 
 } // namespace brenka::cli

@@ -12,19 +12,19 @@ namespace brenka::cli {
 
 namespace {
 
-const char* StatusName(TableRow::Status status)
+RowStatus StatusOf(TableRow::Status status)
 {
     switch (status) {
     case TableRow::Status::Lagging:
-        return "lagging";
+        return RowStatus::Lagging;
     case TableRow::Status::Set:
-        return "set";
+        return RowStatus::Set;
     case TableRow::Status::Unconfirmed:
-        return kUnconfirmed;
+        return RowStatus::Unconfirmed;
     case TableRow::Status::Ok:
         break;
     }
-    return "ok";
+    return RowStatus::Ok;
 }
 
 // The row's names and values as read.
@@ -38,27 +38,35 @@ ReportRow HeadOf(const TableRow& row)
     report.keyColumn = row.fieldName;
     report.stored = {row.storedTableName, row.storedFieldName, row.storedGeneratorName};
     report.keyTypeMax = row.keyTypeMax;
-    report.status = StatusName(row.status);
+    report.status = StatusOf(row.status);
     return report;
 }
 
 } // namespace
 
+bool Interrupted(const RunShared& shared)
+{
+    return shared.interruption && shared.interruption->Interrupted();
+}
+
 CliFrontEnd::CliFrontEnd(const RunShared& shared, std::string shownLocation, std::size_t index, Watchdog* watchdog)
-    : shared_(shared), settings_(shared.settings), shownLocation_(std::move(shownLocation)), output_(shared.output),
+    : shared_(shared), options_(shared.options), shownLocation_(std::move(shownLocation)), output_(shared.output),
       index_(index), watchdog_(watchdog)
 {
+    if (shared.interruption)
+        runStop_.emplace(shared.interruption->StopToken(), [this] { stop_.request_stop(); });
 }
 
 ScanRequest CliFrontEnd::Request(std::string location) const
 {
     ScanRequest request;
     request.location = std::move(location);
-    request.userName = settings_.userName;
-    request.password.Append(settings_.password->View());
-    request.adjust = [adjust = settings_.adjust] { return adjust; };
+    request.userName = options_.user;
+    request.password.Append(shared_.password.View());
+    request.adjust = [adjust = options_.adjust] { return adjust; };
     request.identifyDatabase = shared_.sameDatabases != nullptr;
-    request.reportSkipped = settings_.all;
+    request.reportSkipped = options_.ListsEveryTable();
+    request.stop = stop_.get_token();
     return request;
 }
 
@@ -66,35 +74,54 @@ void CliFrontEnd::DatabaseIdentified(const std::string& identity)
 {
     // Waiting for the databases before this one is no time of its own.
     const WatchdogPause pause(watchdog_);
-    shared_.sameDatabases->Identify(index_, identity);
+    try {
+        shared_.sameDatabases->Identify(index_, identity);
+    } catch (const SameDatabase& same) {
+        sameAs_ = same.First();
+        stop_.request_stop();
+    } catch (const RunInterrupted&) {
+        // The run's stop is asked already.
+        stop_.request_stop();
+    }
 }
 
-bool CliFrontEnd::KeepWaitingForDatabase()
+bool CliFrontEnd::KeepWaitingForDatabase(const std::string& holder)
 {
-    if (shared_.interruption && shared_.interruption->Interrupted())
-        throw RunInterrupted();
+    // Told once: a wait that says nothing looks like a hang.
+    if (!waitTold_) {
+        waitTold_ = true;
+        output_.Note(index_,
+                     ShownName(shownLocation_) + ": waiting for " + holder + ", which is adjusting this database.");
+    }
     return !(watchdog_ && watchdog_->Fired());
 }
 
-void CliFrontEnd::BeginLagging()
+void CliFrontEnd::AdjustingWithoutLock(const std::string& reason)
+{
+    output_.Note(index_, "Warning: " + ShownName(shownLocation_) +
+                             ": adjusting without taking turns with other runs: " + reason + ".");
+}
+
+bool CliFrontEnd::BeginLagging()
 {
     // A generator is raised right after its row is told: the row must have
     // been written by then, so a database behind others waits for its turn.
-    if (settings_.adjust) {
+    if (options_.adjust) {
         const WatchdogPause pause(watchdog_);
         output_.WaitForTurn(index_);
     }
-    if (shared_.interruption && shared_.interruption->Interrupted())
-        throw RunInterrupted();
+    if (stop_.stop_requested())
+        return false;
     ++rowCount_;
+    return true;
 }
 
 void CliFrontEnd::TableDecided(const TableRow& row)
 {
     const bool lagging = row.status == TableRow::Status::Lagging;
-    if (lagging)
-        BeginLagging();
-    const bool listed = lagging || settings_.all;
+    if (lagging && !BeginLagging())
+        return;
+    const bool listed = lagging || options_.ListsEveryTable();
     ReportRow report = HeadOf(row);
     if (listed)
         output_.RowHead(index_, report);
@@ -103,16 +130,21 @@ void CliFrontEnd::TableDecided(const TableRow& row)
 
 void CliFrontEnd::AdvanceSending(const TableRow& row)
 {
-    BeginLagging();
-    output_.RowHead(index_, HeadOf(row));
+    headWritten_ = BeginLagging();
+    if (headWritten_)
+        output_.RowHead(index_, HeadOf(row));
 }
 
 void CliFrontEnd::AdvanceDone(const TableRow& row)
 {
+    // Only an advance never sent ends without its head written.
+    if (!std::exchange(headWritten_, false))
+        return;
     ReportRow report = HeadOf(row);
     if (row.status == TableRow::Status::Lagging) {
         // Refused or never sent: the row stands as it was found, and the
         // scan ends with the error.
+        report.room = RoomLeft(row.keyTypeMax, row.genValue, row.maxValue);
         output_.RowTail(index_, report);
         return;
     }
@@ -133,8 +165,9 @@ void CliFrontEnd::Finish(const TableRow& row, ReportRow report, bool listed)
         output_.Note(index_, "Warning: " + ShownName(shownLocation_) + ": table " + ShownName(row.tableName) +
                                  ", generator " + ShownName(row.generatorName) + ": " + kUnconfirmedReason +
                                  "; run again to confirm it.");
-    if (room && PastHeadroom(row.keyTypeMax, *room, settings_.headroomPercent))
-        output_.Note(index_, HeadroomWarning(shownLocation_, row.tableName, row.generatorName, row.keyTypeMax, *room));
+    // A room is known only with the key type's largest value.
+    if (room && PastHeadroom(*row.keyTypeMax, *room, options_.headroomPercent))
+        output_.Note(index_, HeadroomWarning(shownLocation_, row.tableName, row.generatorName, *row.keyTypeMax, *room));
 }
 
 void CliFrontEnd::TableSkipped(const SkippedTable& skipped)
@@ -142,7 +175,7 @@ void CliFrontEnd::TableSkipped(const SkippedTable& skipped)
     ReportRow row;
     row.table = skipped.tableName;
     row.generator = skipped.generatorName;
-    row.status = "skipped";
+    row.status = RowStatus::Skipped;
     row.reason = skipped.reason;
     output_.RowHead(index_, row);
     output_.RowTail(index_, row);

@@ -36,6 +36,45 @@ private:
     std::size_t index_;
 };
 
+// How the database's run ended, from what it failed with (null: nothing):
+// the end for the output, and the error text for stderr when there is one
+// to show there.
+struct Outcome {
+    DatabaseEnd end;
+    std::optional<std::string> shownError;
+};
+
+Outcome OutcomeOf(const RunShared& shared, const std::exception_ptr& failure, bool timedOut)
+{
+    Outcome outcome;
+    DatabaseEnd& end = outcome.end;
+    if (!failure) {
+        end.complete = true;
+        return outcome;
+    }
+    const std::string bound = std::to_string(shared.options.timeoutSeconds.value_or(0));
+    try {
+        std::rethrow_exception(failure);
+    } catch (const OutputError& error) {
+        // Shown once, at the end of the run.
+        end.error = ErrorText(error);
+        return outcome;
+    } catch (const DatabaseBusy& error) {
+        end.error =
+            timedOut ? "Another adjusting run holds this database; gave up after " + bound + " s." : ErrorText(error);
+    } catch (const std::exception& error) {
+        end.error = timedOut ? "Timed out after " + bound + " s." : ErrorText(error);
+    }
+    if (Interrupted(shared)) {
+        // Whatever the interruption made the scan fail with; the run says
+        // that it was interrupted once, at its end.
+        end.error = RunInterrupted().what();
+        return outcome;
+    }
+    outcome.shownError = end.error;
+    return outcome;
+}
+
 } // namespace
 
 DatabaseRunResult RunDatabase(const RunShared& shared, const std::string& location, const std::string& shownLocation,
@@ -43,11 +82,11 @@ DatabaseRunResult RunDatabase(const RunShared& shared, const std::string& locati
 {
     const SettledOnExit settled(shared.sameDatabases, index);
     OutputOrder& output = shared.output;
-    const auto interrupted = [&] { return shared.interruption && shared.interruption->Interrupted(); };
     DatabaseRunResult result;
-    DatabaseEnd end;
-    std::optional<std::string> shownError;
-    end.startTime = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    std::exception_ptr failure;
+    bool timedOut = false;
+    std::optional<std::size_t> sameAs;
+    const double startTime = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     const auto began = std::chrono::steady_clock::now();
     try {
         // The listing for interruption and the watchdog end before the
@@ -56,56 +95,41 @@ DatabaseRunResult RunDatabase(const RunShared& shared, const std::string& locati
         Transaction transaction(connection);
         const CancelOnInterrupt cancelOnInterrupt(shared.interruption, connection);
         std::optional<Watchdog> watchdog;
-        if (shared.timeout)
-            watchdog.emplace(connection, *shared.timeout);
+        if (const std::optional<unsigned> bound = shared.options.timeoutSeconds) {
+            watchdog.emplace(connection, std::chrono::seconds(*bound));
+            // The watchdog reaches only an open connection: the opening has
+            // a bound of its own, from the same moment.
+            connection.BoundOpening(std::chrono::seconds(*bound));
+        }
         CliFrontEnd frontEnd(shared, shownLocation, index, watchdog ? &*watchdog : nullptr);
         ScanRequest request = frontEnd.Request(location);
         try {
-            if (interrupted())
-                throw RunInterrupted();
+            StopIfAsked(request);
             TScanner(request, frontEnd, connection, transaction).Run();
-            end.complete = true;
-        } catch (const OutputError&) {
-            throw;
-        } catch (const SameDatabase& same) {
-            // Scanned as the database given first; nothing of it here.
-            end.complete = true;
-            end.sameAs = shared.databases.at(same.First());
-            output.Note(index, ShownName(shownLocation) + ": the same database as " + ShownName(*end.sameAs) +
-                                   "; not scanned again.");
-        } catch (const std::exception& error) {
-            if (interrupted()) {
-                end.error = RunInterrupted().what();
-            } else if (dynamic_cast<const DatabaseBusy*>(&error) && watchdog && watchdog->Fired()) {
-                end.error = "Another adjusting run holds this database; gave up after " +
-                            std::to_string(shared.timeout->count()) + " s.";
-                shownError = end.error;
-            } else {
-                end.error = watchdog && watchdog->Fired()
-                                ? "Timed out after " + std::to_string(shared.timeout->count()) + " s."
-                                : ErrorText(error);
-                shownError = end.error;
-            }
+        } catch (...) {
+            failure = std::current_exception();
         }
+        timedOut = watchdog && watchdog->Fired();
+        sameAs = frontEnd.SameAs();
         result.lagging = frontEnd.RowCount();
-    } catch (const OutputError& error) {
-        // Shown once, at the end of the run.
-        end.error = ErrorText(error);
-        shownError.reset();
-    } catch (const RunInterrupted& error) {
-        // The database's output was ended for it.
-        end.error = error.what();
-        shownError.reset();
-    } catch (const std::exception& error) {
-        // The output's own error in another form, after it failed.
-        if (!output.OutputFailure()) {
-            end.error = ErrorText(error);
-            shownError = end.error;
-        }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    result.failed = !end.complete;
-    end.durationSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-    output.End(index, end, shownError);
+
+    Outcome outcome;
+    if (sameAs) {
+        // Scanned as the database given first; nothing of it here.
+        outcome.end.complete = true;
+        outcome.end.sameAs = shared.options.databases.at(*sameAs);
+        output.Note(index, ShownName(shownLocation) + ": the same database as " + ShownName(*outcome.end.sameAs) +
+                               "; not scanned again.");
+    } else {
+        outcome = OutcomeOf(shared, failure, timedOut);
+    }
+    outcome.end.startTime = startTime;
+    outcome.end.durationSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    result.failed = !outcome.end.complete;
+    output.End(index, outcome.end, outcome.shownError);
     return result;
 }
 

@@ -8,13 +8,13 @@
 
 namespace brenka::cli {
 
-std::optional<std::int64_t> RoomLeft(std::int64_t keyTypeMax, std::int64_t generator,
+std::optional<std::int64_t> RoomLeft(std::optional<std::int64_t> keyTypeMax, std::int64_t generator,
                                      std::optional<std::int64_t> highestKey)
 {
-    if (keyTypeMax <= 0)
+    if (!keyTypeMax || *keyTypeMax <= 0)
         return std::nullopt;
     const std::int64_t used = std::max(generator, highestKey.value_or(generator));
-    return used >= keyTypeMax ? 0 : keyTypeMax - std::max<std::int64_t>(used, 0);
+    return used >= *keyTypeMax ? 0 : *keyTypeMax - std::max<std::int64_t>(used, 0);
 }
 
 bool PastHeadroom(std::int64_t keyTypeMax, std::int64_t room, double percent)

@@ -10,8 +10,8 @@ namespace brenka::cli {
 
 // The values the key type still holds above the larger of the generator and
 // the highest key (0 when either stands past the type's end); nothing when
-// the type's largest value is not known (0).
-std::optional<std::int64_t> RoomLeft(std::int64_t keyTypeMax, std::int64_t generator,
+// the type's largest value is not known.
+std::optional<std::int64_t> RoomLeft(std::optional<std::int64_t> keyTypeMax, std::int64_t generator,
                                      std::optional<std::int64_t> highestKey);
 
 // True when what is used (the type's largest value less the room) is past

@@ -1,6 +1,7 @@
 #include "cli/run/Interruption.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,8 @@ namespace {
 // How often, once interrupted, the watcher looks for a connection that has
 // opened since: the attach itself cannot be broken off.
 constexpr int kRetryMilliseconds = 50;
+// How long, after a second signal, the program has to finish its output.
+constexpr auto kHurriedEnd = std::chrono::seconds(1);
 
 sigset_t WatchedSignals()
 {
@@ -33,7 +36,7 @@ sigset_t WatchedSignals()
 
 [[noreturn]] void EndAtOnce(int signal)
 {
-    static const char kText[] = "Interrupted.\n";
+    static const char kText[] = "brenka-cli: Interrupted.\n";
     [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, kText, sizeof kText - 1);
     std::_Exit(128 + signal);
 }
@@ -73,19 +76,25 @@ int Interruption::Signal() const
     return signal_;
 }
 
+bool Interruption::Hurried() const
+{
+    const std::lock_guard lock(mutex_);
+    return hurried_;
+}
+
 void Interruption::OnInterrupt(std::function<void()> wake)
 {
     std::unique_lock lock(mutex_);
-    if (signal_ == 0) {
-        wakes_.push_back(std::move(wake));
+    wakes_.push_back(wake);
+    if (signal_ == 0)
         return;
-    }
     lock.unlock();
     wake();
 }
 
 void Interruption::Watch()
 {
+    std::chrono::steady_clock::time_point hurriedAt;
     for (;;) {
         pollfd watch[] = {{signalFd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
         const int ready = ::poll(watch, 2, Interrupted() ? kRetryMilliseconds : -1);
@@ -97,23 +106,44 @@ void Interruption::Watch()
             signalfd_siginfo info{};
             if (::read(signalFd_, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
                 const int signal = static_cast<int>(info.ssi_signo);
-                if (Interrupted())
-                    EndAtOnce(signal);
-                Interrupt(signal);
+                if (Hurried())
+                    EndAtOnce(Signal());
+                if (Interrupted()) {
+                    hurriedAt = std::chrono::steady_clock::now();
+                    Hurry();
+                } else {
+                    Interrupt(signal);
+                }
             }
         }
+        if (Hurried() && std::chrono::steady_clock::now() - hurriedAt > kHurriedEnd)
+            EndAtOnce(Signal());
         if (Interrupted())
             CancelConnections();
     }
 }
 
-void Interruption::Interrupt(int signal)
+void Interruption::Hurry()
 {
     std::vector<std::function<void()>> wakes;
     {
         const std::lock_guard lock(mutex_);
+        hurried_ = true;
+        wakes = wakes_;
+    }
+    for (const auto& wake : wakes)
+        wake();
+}
+
+void Interruption::Interrupt(int signal)
+{
+    // Asked first: whoever sees the run interrupted sees the scans stopping.
+    stop_.request_stop();
+    std::vector<std::function<void()>> wakes;
+    {
+        const std::lock_guard lock(mutex_);
         signal_ = signal;
-        wakes.swap(wakes_);
+        wakes = wakes_;
     }
     CancelConnections();
     for (const auto& wake : wakes)

@@ -4,6 +4,7 @@
 
 #include "cli/run/Interruption.h"
 #include "cli/output/OutputFile.h"
+#include "cli/output/StderrText.h"
 #include "scan/NameText.h"
 
 namespace brenka::cli {
@@ -84,17 +85,15 @@ void OutputOrder::RowTail(std::size_t database, const ReportRow& row)
 
 void OutputOrder::Note(std::size_t database, const std::string& line)
 {
-    Post(database, {{[this, line] { errors_ << line << '\n' << std::flush; }, false}}, false);
+    Post(database, {{[this, text = StderrText(line)] { errors_ << text << std::flush; }, false}}, false);
 }
 
 void OutputOrder::End(std::size_t database, const DatabaseEnd& end, const std::optional<std::string>& shownError)
 {
     std::vector<Event> events = {{[this, database, end] { printer_.EndDatabase(database, end); }}};
     if (shownError) {
-        std::string text =
-            (databases_.size() > 1 ? ShownName(databases_[database]) + ": " : std::string()) + *shownError;
-        if (text.empty() || text.back() != '\n')
-            text += '\n';
+        // Named whether the run has one database or many.
+        std::string text = StderrText(*shownError, ShownName(databases_[database]));
         events.push_back({[this, text] { errors_ << text << std::flush; }, false});
     }
     Post(database, std::move(events), true);
@@ -131,7 +130,7 @@ void OutputOrder::EndTheRest(const DatabaseEnd& end)
         // A row cut off between its head and its tail: its generator's
         // advance may have been on its way.
         if (std::optional<ReportRow>& row = openRows_[database]) {
-            row->status = kUnconfirmed;
+            row->status = RowStatus::Unconfirmed;
             row->reason = kUnconfirmedReason;
             row->genAfter.reset();
             kept_[database].push_back({[this, database, tail = *row] { printer_.RowTail(database, tail); }});

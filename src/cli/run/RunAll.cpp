@@ -53,7 +53,8 @@ RunAllResult RunAll(const RunShared& shared, const std::vector<std::string>& loc
                     break;
                 index = progress->next++;
             }
-            const DatabaseRunResult result = RunDatabase(shared, locations[index], shared.databases.at(index), index);
+            const DatabaseRunResult result =
+                RunDatabase(shared, locations[index], shared.options.databases.at(index), index);
             const std::lock_guard lock(progress->mutex);
             progress->results[index] = result;
         }
@@ -72,7 +73,10 @@ RunAllResult RunAll(const RunShared& shared, const std::vector<std::string>& loc
     {
         std::unique_lock lock(progress->mutex);
         progress->changed.wait(lock, [&] { return progress->threadsLeft == 0 || interrupted(); });
-        progress->changed.wait_for(lock, kGrace, [&] { return progress->threadsLeft == 0; });
+        // A second signal cuts the grace short.
+        progress->changed.wait_for(lock, kGrace, [&] {
+            return progress->threadsLeft == 0 || (shared.interruption && shared.interruption->Hurried());
+        });
         run.abandoned = progress->threadsLeft > 0;
         run.results = progress->results;
     }

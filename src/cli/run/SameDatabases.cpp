@@ -14,6 +14,9 @@ void SameDatabases::Identify(std::size_t index, const std::string& identity)
     identities_.at(index) = identity;
     settled_[index] = true;
     changed_.notify_all();
+    // An empty identity proves nothing: that database is like no other.
+    if (identity.empty())
+        return;
     changed_.wait(lock, [&] {
         return interrupted_ || std::all_of(settled_.begin(), settled_.begin() + static_cast<std::ptrdiff_t>(index),
                                            [](bool settled) { return settled; });

@@ -33,7 +33,8 @@ public:
 
     // Records what the server says database `index` is, waits for every
     // database before it, and raises SameDatabase when one of them is the
-    // same. Raises RunInterrupted when the run is interrupted meanwhile.
+    // same; an empty identity, which proves nothing, is the same as none. Raises RunInterrupted when the run is
+    // interrupted meanwhile.
     void Identify(std::size_t index, const std::string& identity);
     // The database's run ended, whether it was identified or not.
     void Ended(std::size_t index);
