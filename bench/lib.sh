@@ -82,6 +82,29 @@ bench_db() {
     echo "$db"
 }
 
+# bench_trigger_db N R: prints the path of a database of the fixed tables and
+# N listed tables of R rows, each listed table with two triggers (before
+# insert: its key from its generator; before update: another column), built
+# first unless it is in the cache.
+bench_trigger_db() {
+    local n=$1 r=$2 version
+    version=$(sha1sum "$BENCH_DIR/make_bench_db.cpp" | cut -c1-8)
+    local db="$BENCH_CACHE/kelda-n$n-r$r-triggers-$version.fdb"
+    (
+        flock 9
+        if [ ! -e "$db" ]; then
+            local part="$db.part" t0
+            rm -f "$part"
+            t0=$(now_ms)
+            "$BENCH_MAKER" "$part" "$n" "$r"
+            "$BENCH_MAKER" --triggers "$part" "$n"
+            mv "$part" "$db"
+            echo "built $db in $(($(now_ms) - t0)) ms" >&2
+        fi
+    ) 9>"$BENCH_CACHE/.lock"
+    echo "$db"
+}
+
 # bench_tables DATABASE: the tables a scan checks, one TABLE:KEY:GENERATOR a
 # line: the fixed ones, then the listed ones in the catalog's order.
 bench_tables() {

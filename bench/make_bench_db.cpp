@@ -2,10 +2,13 @@
 // fixed tables and N tables listed in SYNCTABLEID, each holding R rows, with
 // every third generator lagging behind its table's highest key. The second
 // form adds big listed tables BIG1, BIG2, ... of the given row counts to such
-// a database.
+// a database. The third form gives each of the N listed tables two triggers,
+// as a database whose keys are fed by triggers has them: before insert, the
+// key from its generator when it is NULL; before update, a column changed.
 //
 //   make_bench_db DATABASE N R                (credentials from ISC_USER /
 //   make_bench_db --big DATABASE ROWS...       ISC_PASSWORD)
+//   make_bench_db --triggers DATABASE N
 
 #include "db/Connection.h"
 #include "db/DatabaseFile.h"
@@ -136,19 +139,44 @@ void AddBig(const std::string& path, const std::vector<long>& rows)
     c.Close();
 }
 
+void AddTriggers(const std::string& path, int n)
+{
+    Connection c;
+    Configure(c, path);
+    c.Open();
+    Transaction t(c);
+    const std::vector<Table> tables = Tables(n);
+    t.StartTransaction();
+    for (std::size_t i = 7; i < tables.size(); ++i) {
+        const Table& table = tables[i];
+        Run(c, t,
+            "CREATE TRIGGER " + table.name + "_BI FOR " + table.name + " BEFORE INSERT AS BEGIN IF (NEW." +
+                table.field + " IS NULL) THEN NEW." + table.field + " = GEN_ID(" + table.generator + ", 1); END");
+        Run(c, t,
+            "CREATE TRIGGER " + table.name + "_BU FOR " + table.name +
+                " BEFORE UPDATE AS BEGIN NEW.MEMO = UPPER(NEW.MEMO); END");
+    }
+    t.Commit();
+    c.Close();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const bool big = !args.empty() && args[0] == "--big";
+    const bool triggers = !args.empty() && args[0] == "--triggers";
     if (big ? args.size() < 3 : args.size() != 3) {
         std::cerr << "usage: make_bench_db DATABASE N R\n"
-                     "       make_bench_db --big DATABASE ROWS...\n";
+                     "       make_bench_db --big DATABASE ROWS...\n"
+                     "       make_bench_db --triggers DATABASE N\n";
         return 64;
     }
     try {
-        if (big) {
+        if (triggers) {
+            AddTriggers(args[1], std::stoi(args[2]));
+        } else if (big) {
             std::vector<long> rows;
             for (std::size_t i = 2; i < args.size(); ++i)
                 rows.push_back(std::stol(args[i]));

@@ -17,7 +17,7 @@ here=$(dirname "$0")
 
 seconds=${1:-${BRENKA_FUZZ_SECONDS:-20}}
 [ $# -gt 0 ] && shift
-targets=(location_fuzz parse_str_fuzz table_info_fuzz)
+targets=(location_fuzz parse_str_fuzz table_info_fuzz trigger_code_fuzz)
 [ $# -gt 0 ] && targets=("$@")
 build=${BRENKA_FUZZ_BUILD:-$BRENKA_ROOT/build-fuzz}
 

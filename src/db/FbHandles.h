@@ -68,6 +68,12 @@ template <> struct Finish<Firebird::IResultSet> {
         CloseQuietly(h, [](auto* r, auto* s) { r->close(s); });
     }
 };
+template <> struct Finish<Firebird::IBlob> {
+    void operator()(Firebird::IBlob* h) const noexcept
+    {
+        CloseQuietly(h, [](auto* b, auto* s) { b->close(s); });
+    }
+};
 template <> struct Finish<Firebird::IXpbBuilder> {
     void operator()(Firebird::IXpbBuilder* h) const noexcept { h->dispose(); }
 };

@@ -226,6 +226,32 @@ std::string Query::FieldAsString(unsigned index) const
     return impl_->row->Text(impl_->ColumnIndex(index)).value_or(std::string());
 }
 
+std::optional<std::string> Query::FieldAsBytes(unsigned index) const
+{
+    const RowMessage& row = *impl_->row;
+    const unsigned column = impl_->ColumnIndex(index);
+    if (!row.IsBlob(column))
+        return row.Text(column);
+    std::optional<ISC_QUAD> id = row.BlobId(column);
+    if (!id)
+        return std::nullopt;
+    const Impl::Target target = impl_->For(Dialect);
+    fb::Owned<IBlob> blob(fb::Checked(
+        [&](fb::Status* s) { return target.attachment->openBlob(s, target.transaction, &*id, 0, nullptr); }));
+    std::string bytes;
+    char segment[16384];
+    for (;;) {
+        unsigned length = 0;
+        const int result =
+            fb::Checked([&](fb::Status* s) { return blob->getSegment(s, sizeof segment, segment, &length); });
+        if (result != IStatus::RESULT_OK && result != IStatus::RESULT_SEGMENT)
+            break;
+        bytes.append(segment, length);
+    }
+    fb::End(blob, [](IBlob* b, fb::Status* s) { b->close(s); });
+    return bytes;
+}
+
 std::string Query::FieldByNameAsString(const std::string& name) const
 {
     return FieldAsString(FieldIndex(name));

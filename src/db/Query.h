@@ -72,6 +72,10 @@ public:
     // its trailing blanks, an exact integer in decimal, NULL as "". Other
     // types raise ClientError naming the column.
     std::string FieldAsString(unsigned index) const;
+    // Column index of the current row as its bytes, unconverted: text as
+    // FieldAsString gives it, a BLOB read whole (one more exchange with the
+    // server for each). NULL gives nothing.
+    std::optional<std::string> FieldAsBytes(unsigned index) const;
     // FieldAsString of the column named name (any letter case).
     std::string FieldByNameAsString(const std::string& name) const;
 

@@ -149,4 +149,16 @@ std::optional<std::string> RowMessage::Text(unsigned index) const
     return std::to_string(Integer(c));
 }
 
+bool RowMessage::IsBlob(unsigned index) const
+{
+    return columns_.at(index).type == SQL_BLOB;
+}
+
+std::optional<ISC_QUAD> RowMessage::BlobId(unsigned index) const
+{
+    if (!IsBlob(index) || IsNull(index))
+        return std::nullopt;
+    return Load<ISC_QUAD>(buffer_.data() + columns_.at(index).offset);
+}
+
 } // namespace brenka

@@ -47,6 +47,10 @@ public:
     // in decimal; NULL gives nothing. Other types raise ClientError naming
     // the column.
     std::optional<std::string> Text(unsigned index) const;
+    // A BLOB column's id, for opening the blob; NULL gives nothing. A column
+    // of another type gives nothing either: IsBlob tells which.
+    bool IsBlob(unsigned index) const;
+    std::optional<ISC_QUAD> BlobId(unsigned index) const;
 
 private:
     struct Column {

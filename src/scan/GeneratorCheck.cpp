@@ -84,7 +84,7 @@ void GeneratorCheck::UseCatalog(CheckCatalog catalog)
 
 std::optional<StatementNames> GeneratorCheck::NamesOf(const TBrenkaTableInfo& table) const
 {
-    if (!HasPlainNames(table))
+    if (!table.IsDiscovered() && !HasPlainNames(table))
         return std::nullopt;
     std::optional<std::string> generator = GeneratorOf(table, catalog_.generators);
     if (!generator)
@@ -102,7 +102,8 @@ bool GeneratorCheck::ReadsWithOthers(const TBrenkaTableInfo& table) const
 
 StatementNames GeneratorCheck::RequireReadable(const TBrenkaTableInfo& table) const
 {
-    RequirePlainNames(table);
+    if (!table.IsDiscovered())
+        RequirePlainNames(table);
     std::optional<StatementNames> names = NamesOf(table);
     if (!names)
         throw Exception("Cannot check table " + TableText(table) + ": its generator \"" +
@@ -232,6 +233,8 @@ bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const StatementNames&
     row.storedTableName = names.table;
     row.storedFieldName = names.key;
     row.storedGeneratorName = names.generator;
+    row.source = table.Source();
+    row.discovered = table.IsDiscovered();
     row.genValue = row.genAfter = values.generator;
     if (const auto type = catalog_.keyTypes.find({names.table, names.key}); type != catalog_.keyTypes.end())
         if (const std::int64_t largest = LargestValue(type->second); largest != 0)

@@ -2,9 +2,13 @@
 
 #include "scan/ScanCatalog.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <initializer_list>
 #include <optional>
+#include <string_view>
+#include <utility>
 
 #include "db/Query.h"
 #include "scan/FixedTables.h"
@@ -20,7 +24,43 @@ enum Kind : std::int64_t {
     kListed = 1,    // TABLENAME, FIELDNAME, GENERATORNAME: a table to check; its key's type
     kGenerator = 2, // GENERATOR: a generator's name
     kSkipped = 3,   // SKIPPED_TABLE, SKIPPED_GENERATOR, REASON: a row that leads to no check
+    kIdentity = 4,  // TABLENAME, FIELDNAME, GENERATOR, INDEXED: an identity column; its type
+    kTrigger = 5,   // TABLENAME, TRIGGER_*, KEY_COLUMNS, FIELDNAME (the one key column), CODE: a
+                    // trigger that names a generator; its key's type
 };
+
+// The columns the discovery of pairs adds to every row, in order.
+constexpr const char* kDiscoveryColumns[] = {"TRIGGER_NAME", "TRIGGER_TYPE", "TRIGGER_INACTIVE", "KEY_COLUMNS",
+                                             "CODE",         "CODE_LENGTH",  "GEN_INCREMENT",    "INDEXED"};
+
+// The trigger code that comes with the catalog's rows: every row's buffer
+// holds room for it, and the client fetches fewer rows at a time the wider
+// a row is. Longer code is read apart, as a blob.
+constexpr int kInlineCode = 1024;
+
+// A row kind's values of the discovery columns (NULL for those not given),
+// to follow its last column; nothing when the pairs are not discovered.
+std::string DiscoveryTail(bool discover, std::initializer_list<std::pair<const char*, std::string>> given = {})
+{
+    if (!discover)
+        return {};
+    std::string tail;
+    for (const char* column : kDiscoveryColumns) {
+        std::string value = "null";
+        for (const auto& [name, expression] : given)
+            if (std::string_view(name) == column)
+                value = expression;
+        tail += ", " + value + " " + column;
+    }
+    return tail;
+}
+
+// Triggers of tables that name a generator, as RDB$DEPENDENCIES records it;
+// the code decides what they do with it.
+constexpr const char* kTriggerCandidates =
+    "coalesce(T.rdb$system_flag, 0) = 0 and T.rdb$relation_name is not null and "
+    "exists (select 1 from rdb$dependencies D where D.rdb$dependent_name = T.rdb$trigger_name "
+    "and D.rdb$dependent_type = 2 and D.rdb$depended_on_type = 14)";
 
 std::string KindText(Kind kind)
 {
@@ -38,7 +78,7 @@ void Append(std::vector<std::string>& lines, std::initializer_list<std::string> 
 // bytes, and the server would otherwise convert them to the catalog's UTF-8
 // and fail the whole statement on one that is none. Each of the two further joins meets
 // at most one row, so the rows are those of the table list's own query.
-void AddListedTables(std::vector<std::string>& lines)
+void AddListedTables(std::vector<std::string>& lines, bool discover)
 {
     Append(lines,
            {
@@ -52,7 +92,7 @@ void AddListedTables(std::vector<std::string>& lines)
                "null GENERATOR,",
                "null SKIPPED_TABLE,",
                "null SKIPPED_GENERATOR,",
-               "null REASON",
+               "null REASON" + DiscoveryTail(discover),
                "from rdb$indices I1",
                "join SYNCTABLEID st on cast(I1.rdb$relation_name as varchar(93) character set none)=st.tablename",
                "left join rdb$relation_constraints C on I1.rdb$index_name=C.rdb$index_name",
@@ -70,7 +110,7 @@ void AddListedTables(std::vector<std::string>& lines)
 
 // The fixed tables' key columns and, when asked, every primary-key column of
 // the database.
-void AddKeyTypes(std::vector<std::string>& lines, bool everyPrimaryKey)
+void AddKeyTypes(std::vector<std::string>& lines, bool everyPrimaryKey, bool discover)
 {
     Append(lines, {
                       "select",
@@ -83,7 +123,7 @@ void AddKeyTypes(std::vector<std::string>& lines, bool everyPrimaryKey)
                       "null GENERATOR,",
                       "null SKIPPED_TABLE,",
                       "null SKIPPED_GENERATOR,",
-                      "null REASON",
+                      "null REASON" + DiscoveryTail(discover),
                       "from rdb$relation_fields RF",
                       "join rdb$fields F on F.rdb$field_name=RF.rdb$field_source",
                       "where",
@@ -103,7 +143,7 @@ void AddKeyTypes(std::vector<std::string>& lines, bool everyPrimaryKey)
     }
 }
 
-void AddGenerators(std::vector<std::string>& lines)
+void AddGenerators(std::vector<std::string>& lines, bool discover)
 {
     Append(lines, {
                       "select",
@@ -116,7 +156,7 @@ void AddGenerators(std::vector<std::string>& lines)
                       "trim(trailing from G.rdb$generator_name) GENERATOR,",
                       "null SKIPPED_TABLE,",
                       "null SKIPPED_GENERATOR,",
-                      "null REASON",
+                      "null REASON" + DiscoveryTail(discover, {{"GEN_INCREMENT", "G.rdb$generator_increment"}}),
                       "from rdb$generators G",
                   });
 }
@@ -126,7 +166,7 @@ void AddGenerators(std::vector<std::string>& lines)
 // bytes, as there, and no text of the product table meets a text in another
 // character set: the server would convert it and fail the whole statement on
 // a byte that is no UTF-8.
-void AddSkippedTables(std::vector<std::string>& lines)
+void AddSkippedTables(std::vector<std::string>& lines, bool discover)
 {
     Append(lines, {
                       "select",
@@ -146,7 +186,7 @@ void AddSkippedTables(std::vector<std::string>& lines)
                       "where cast(R.rdb$relation_name as varchar(93) character set none) = st.TABLENAME)",
                       "then 'no table of that name'",
                       "else 'no primary key'",
-                      "end REASON",
+                      "end REASON" + DiscoveryTail(discover),
                       "from SYNCTABLEID st",
                       "where not (",
                       "st.ENABLED is not distinct from 'Y' and",
@@ -156,6 +196,73 @@ void AddSkippedTables(std::vector<std::string>& lines)
                       "where cast(I1.rdb$relation_name as varchar(93) character set none) = st.TABLENAME",
                       "and C.rdb$constraint_type = 'PRIMARY KEY'))",
                   });
+}
+
+// Identity columns, with whether an ascending index on the column leads
+// with it (the highest value is read through it).
+void AddIdentities(std::vector<std::string>& lines)
+{
+    Append(lines,
+           {
+               "select",
+               KindText(kIdentity) + " KIND,",
+               "RF.rdb$relation_name TABLENAME,",
+               "RF.rdb$field_name FIELDNAME,",
+               "null GENERATORNAME,",
+               "F.rdb$field_type FIELD_TYPE,",
+               "F.rdb$field_scale FIELD_SCALE,",
+               "trim(trailing from RF.rdb$generator_name) GENERATOR,",
+               "null SKIPPED_TABLE,",
+               "null SKIPPED_GENERATOR,",
+               "null REASON" +
+                   DiscoveryTail(
+                       true, {{"INDEXED", "case when exists (select 1 from rdb$indices XI join rdb$index_segments XS "
+                                          "on XS.rdb$index_name = XI.rdb$index_name where XI.rdb$relation_name = "
+                                          "RF.rdb$relation_name and XS.rdb$field_name = RF.rdb$field_name and "
+                                          "XS.rdb$field_position = 0 and coalesce(XI.rdb$index_type, 0) = 0 and "
+                                          "coalesce(XI.rdb$index_inactive, 0) = 0) then 1 else 0 end"}}),
+               "from rdb$relation_fields RF",
+               "join rdb$fields F on F.rdb$field_name=RF.rdb$field_source",
+               "where RF.rdb$generator_name is not null",
+           });
+}
+
+// The triggers that name a generator, with their table's primary key (its
+// one column and that column's type, when it has one) and their code when
+// it is short enough to come with the row.
+void AddTriggers(std::vector<std::string>& lines)
+{
+    const std::string width = std::to_string(kInlineCode);
+    Append(lines,
+           {
+               "select",
+               KindText(kTrigger) + " KIND,",
+               "T.rdb$relation_name TABLENAME,",
+               "PK.KEYCOL FIELDNAME,",
+               "null GENERATORNAME,",
+               "F.rdb$field_type FIELD_TYPE,",
+               "F.rdb$field_scale FIELD_SCALE,",
+               "null GENERATOR,",
+               "null SKIPPED_TABLE,",
+               "null SKIPPED_GENERATOR,",
+               "null REASON" + DiscoveryTail(true, {{"TRIGGER_NAME", "trim(trailing from T.rdb$trigger_name)"},
+                                                    {"TRIGGER_TYPE", "T.rdb$trigger_type"},
+                                                    {"TRIGGER_INACTIVE", "T.rdb$trigger_inactive"},
+                                                    {"KEY_COLUMNS", "coalesce(PK.N, 0)"},
+                                                    {"CODE", "case when octet_length(T.rdb$trigger_blr) <= " + width +
+                                                                 " then cast(T.rdb$trigger_blr as varchar(" + width +
+                                                                 ") character set octets) end"},
+                                                    {"CODE_LENGTH", "octet_length(T.rdb$trigger_blr)"}}),
+               "from rdb$triggers T",
+               "left join (select C.rdb$relation_name REL, count(*) N, max(S.rdb$field_name) KEYCOL",
+               "from rdb$relation_constraints C join rdb$index_segments S on S.rdb$index_name = C.rdb$index_name",
+               "where C.rdb$constraint_type = 'PRIMARY KEY' group by C.rdb$relation_name) PK",
+               "on PK.REL = T.rdb$relation_name",
+               "left join rdb$relation_fields RF on RF.rdb$relation_name = T.rdb$relation_name and "
+               "RF.rdb$field_name = PK.KEYCOL and PK.N = 1",
+               "left join rdb$fields F on F.rdb$field_name = RF.rdb$field_source",
+               std::string("where ") + kTriggerCandidates,
+           });
 }
 
 } // namespace
@@ -178,19 +285,29 @@ std::vector<std::string> ScanCatalogQuery(CatalogParts parts)
         "CAT.GENERATOR,",
         "CAT.SKIPPED_TABLE,",
         "CAT.SKIPPED_GENERATOR,",
-        "CAT.REASON",
-        "from (",
+        "CAT.REASON" + std::string(parts.discover ? "," : ""),
     };
+    if (parts.discover) {
+        for (const char* column : kDiscoveryColumns)
+            lines.push_back(std::string("CAT.") + column + (std::string_view(column) == "INDEXED" ? "" : ","));
+    }
+    lines.push_back("from (");
     if (parts.listedTables) {
-        AddListedTables(lines);
+        AddListedTables(lines, parts.discover);
         lines.push_back("union all");
     }
-    AddKeyTypes(lines, !parts.listedTables);
+    AddKeyTypes(lines, !parts.listedTables, parts.discover);
     lines.push_back("union all");
-    AddGenerators(lines);
+    AddGenerators(lines, parts.discover);
     if (parts.skippedTables) {
         lines.push_back("union all");
-        AddSkippedTables(lines);
+        AddSkippedTables(lines, parts.discover);
+    }
+    if (parts.discover) {
+        lines.push_back("union all");
+        AddIdentities(lines);
+        lines.push_back("union all");
+        AddTriggers(lines);
     }
     Append(lines, {
                       ") CAT",
@@ -199,8 +316,10 @@ std::vector<std::string> ScanCatalogQuery(CatalogParts parts)
                       "CAT.TABLENAME,",
                       "CAT.FIELDNAME,",
                       "CAT.SKIPPED_TABLE,",
-                      "CAT.SKIPPED_GENERATOR",
+                      "CAT.SKIPPED_GENERATOR" + std::string(parts.discover ? "," : ""),
                   });
+    if (parts.discover)
+        lines.push_back("CAT.TRIGGER_NAME");
     return lines;
 }
 
@@ -217,6 +336,12 @@ ScanCatalog ReadScanCatalog(Query& query)
     const unsigned skippedTable = query.FieldIndex("SKIPPED_TABLE");
     const unsigned skippedGenerator = query.FieldIndex("SKIPPED_GENERATOR");
     const unsigned reason = query.FieldIndex("REASON");
+    // The discovery's columns, when the statement has them.
+    std::map<std::string, unsigned> more;
+    if (query.FieldCount() > reason + 1)
+        for (const char* column : kDiscoveryColumns)
+            more[column] = query.FieldIndex(column);
+    const auto integer = [&](const char* column) { return query.FieldAsInt64(more.at(column)).value_or(0); };
 
     // A key column the catalog gives no type for is left out: the server's
     // error on reading it names what is missing.
@@ -240,11 +365,37 @@ ScanCatalog ReadScanCatalog(Query& query)
             break;
         case kGenerator:
             catalog.check.generators.insert(query.FieldAsString(generator));
+            if (!more.empty())
+                catalog.discovery.increments[query.FieldAsString(generator)] = integer("GEN_INCREMENT");
             break;
         case kSkipped:
-            catalog.skipped.push_back({query.FieldAsString(skippedTable), query.FieldAsString(skippedGenerator),
-                                       query.FieldAsString(reason)});
+            catalog.skipped.push_back({query.FieldAsString(skippedTable),
+                                       query.FieldAsString(skippedGenerator),
+                                       query.FieldAsString(reason),
+                                       {}});
             break;
+        case kIdentity:
+            catalog.discovery.identities.push_back({query.FieldAsString(table), query.FieldAsString(field),
+                                                    query.FieldAsString(generator), integer("INDEXED") != 0});
+            addKeyType(catalog);
+            break;
+        case kTrigger: {
+            TriggerCandidate trigger;
+            trigger.name = query.FieldAsString(more.at("TRIGGER_NAME"));
+            trigger.table = query.FieldAsString(table);
+            trigger.type = integer("TRIGGER_TYPE");
+            trigger.inactive = integer("TRIGGER_INACTIVE") != 0;
+            trigger.keyColumns = integer("KEY_COLUMNS");
+            if (trigger.keyColumns == 1) {
+                trigger.key = query.FieldAsString(field);
+                addKeyType(catalog);
+            }
+            trigger.code = query.FieldAsBytes(more.at("CODE"));
+            if (!trigger.code && integer("CODE_LENGTH") == 0)
+                trigger.code.emplace(); // no code at all, which is not understood
+            catalog.discovery.triggers.push_back(std::move(trigger));
+            break;
+        }
         default:
             break;
         }
@@ -252,6 +403,35 @@ ScanCatalog ReadScanCatalog(Query& query)
     }
     query.Close();
     return catalog;
+}
+
+bool LacksTriggerCode(const DiscoveryCatalog& discovery)
+{
+    return std::any_of(discovery.triggers.begin(), discovery.triggers.end(),
+                       [](const TriggerCandidate& trigger) { return !trigger.code; });
+}
+
+std::vector<std::string> LongTriggerCodeQuery()
+{
+    return {
+        "select trim(trailing from T.rdb$trigger_name) TRIGGER_NAME, T.rdb$trigger_blr CODE",
+        "from rdb$triggers T",
+        std::string("where ") + kTriggerCandidates,
+        "and octet_length(T.rdb$trigger_blr) > " + std::to_string(kInlineCode),
+    };
+}
+
+void ReadLongTriggerCode(Query& query, DiscoveryCatalog& discovery)
+{
+    std::map<std::string, std::string> codes;
+    for (query.Open(); !query.Eof(); query.Next())
+        codes[query.FieldAsString(0)] = query.FieldAsBytes(1).value_or(std::string());
+    query.Close();
+    // A trigger changed since the catalog's rows were read is left with no
+    // code, which is not understood.
+    for (TriggerCandidate& trigger : discovery.triggers)
+        if (!trigger.code)
+            trigger.code = codes[trigger.name];
 }
 
 } // namespace brenka

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scan/Discovery.h"
 #include "scan/KeyTypes.h"
 #include "scan/ScanEvents.h"
 
@@ -31,6 +32,11 @@ struct ScanCatalog {
     std::vector<ListedTable> listed;
     CheckCatalog check;
     std::vector<SkippedTable> skipped;
+    // When asked for: the identity columns and the triggers that name a
+    // generator, with each generator's increment. A trigger whose code is
+    // too long to come with the rows is left without it, for
+    // ReadLongTriggerCode.
+    DiscoveryCatalog discovery;
 };
 
 struct CatalogParts {
@@ -44,6 +50,11 @@ struct CatalogParts {
     // conditions are the listed tables' own, so a row is either listed or
     // skipped.
     bool skippedTables = false;
+    // What the discovery of pairs reads (Discovery.h): identity columns,
+    // triggers that name a generator, with their code and their table's
+    // primary key, and the generators' increments. Rows of a further kind,
+    // and further columns on every row.
+    bool discover = false;
 };
 
 // The statement's lines. The fixed tables' key types and the generators are
@@ -52,5 +63,13 @@ std::vector<std::string> ScanCatalogQuery(CatalogParts parts);
 
 // Opens the query, whose SQL is the statement, and reads all its rows.
 ScanCatalog ReadScanCatalog(Query& query);
+
+// Whether a trigger's code is still to be read.
+bool LacksTriggerCode(const DiscoveryCatalog& discovery);
+// The statement that gives the triggers' code that is too long to come with
+// the catalog's rows: the trigger's name and its code as a blob.
+std::vector<std::string> LongTriggerCodeQuery();
+// Opens the query, whose SQL is that statement, and fills in the code.
+void ReadLongTriggerCode(Query& query, DiscoveryCatalog& discovery);
 
 } // namespace brenka

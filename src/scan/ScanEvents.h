@@ -40,15 +40,36 @@ struct TableRow {
     // unset when the catalog did not say.
     std::optional<std::int64_t> keyTypeMax;
     Status status = Status::Ok;
+    // Where the pair came from: "fixed", "SYNCTABLEID", "identity" or a
+    // trigger's name; set only when the request asked to discover pairs.
+    std::string source;
+    // The pair was found in the catalog itself (its names need not be plain
+    // identifiers; they are written delimited, as stored).
+    bool discovered = false;
 
     bool Lags() const noexcept { return maxValue && *maxValue > genValue; }
 };
 
-// A product table row that leads to no check, and why.
+// A product table row, or a candidate found in the catalog, that leads to
+// no check, and why.
 struct SkippedTable {
     std::string tableName;
     std::string generatorName;
     std::string reason;
+    // For a candidate of the catalog: "identity" or the trigger's name; empty
+    // for a product table row.
+    std::string source;
+};
+
+// A table whose key two sources say is fed by different generators; both
+// are checked.
+struct SourcesDisagree {
+    std::string tableName;
+    std::string fieldName;
+    std::string generatorName;
+    std::string source;
+    std::string otherGeneratorName;
+    std::string otherSource;
 };
 
 // How a scan ended: complete, or with its error.
@@ -88,6 +109,9 @@ public:
     // When the request asked for them: each product table row that leads to
     // no check, before the first check.
     virtual void TableSkipped(const SkippedTable& /*skipped*/) {}
+    // When the request asked to discover pairs: a table whose key two
+    // sources feed from different generators, before the first check.
+    virtual void PairsDisagree(const SourcesDisagree& /*disagreement*/) {}
 
     // A table decided without an advance: Ok, or Lagging when the adjust
     // decision was no.

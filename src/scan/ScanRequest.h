@@ -25,6 +25,9 @@ struct ScanRequest {
     // and the product table rows that lead to no check (TableSkipped).
     bool identifyDatabase = false;
     bool reportSkipped = false;
+    // Whether the pairs the catalog itself shows (identity columns, keys fed
+    // by triggers) are checked too, and every row tells its source.
+    bool discover = false;
     // Once a stop is asked, the scan decides no further table, sends no
     // further advance and ends with ScanStopped. A call already on its way to
     // the server is not interrupted by this: the front end cancels it on the

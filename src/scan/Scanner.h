@@ -87,6 +87,14 @@ private:
     void EndRunState() noexcept;
     // Runs the catalog statement of the given parts.
     ScanCatalog ReadCatalog(CatalogParts parts);
+    // The scan's catalog statement, with the listed tables appended to the
+    // list (the fixed ones before them). On a database without the product
+    // table: MissingProductTable, or, when the pairs are discovered, the
+    // catalog without the product's tables and an empty list.
+    ScanCatalog ReadTableCatalog(TTableList& tables);
+    // Appends the discovered pairs that the list does not hold yet, tells
+    // where two sources disagree, and adds the catalog's skipped candidates.
+    void AddDiscoveredTables(TTableList& tables, ScanCatalog& catalog);
 
     ScanRequest& request_;
     ScanEvents& events_;

@@ -45,4 +45,16 @@ TBrenkaTableInfo TBrenkaTableInfo::FromCatalog(const std::string& aTablename, co
     return info;
 }
 
+TBrenkaTableInfo TBrenkaTableInfo::Discovered(const std::string& aTablename, const std::string& aFieldName,
+                                              const std::string& aGeneratorName, const std::string& aSource)
+{
+    TBrenkaTableInfo info(aTablename, aFieldName, aGeneratorName);
+    info.storedTablename_ = aTablename;
+    info.storedFieldName_ = aFieldName;
+    info.givenGeneratorName_ = aGeneratorName;
+    info.discovered_ = true;
+    info.source_ = aSource;
+    return info;
+}
+
 } // namespace brenka

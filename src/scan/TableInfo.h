@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace brenka {
@@ -38,6 +39,18 @@ public:
     const std::string& GivenGeneratorName() const noexcept { return givenGeneratorName_; }
     bool MatchesGenerator() const noexcept { return matchesGenerator_; }
 
+    // A pair found in the catalog itself: the three names exactly as the
+    // catalog stores them. They are written delimited, as stored, whatever
+    // they hold, so they need not be plain identifiers.
+    static TBrenkaTableInfo Discovered(const std::string& aTablename, const std::string& aFieldName,
+                                       const std::string& aGeneratorName, const std::string& aSource);
+    bool IsDiscovered() const noexcept { return discovered_; }
+
+    // Where the pair came from ("fixed", "SYNCTABLEID", "identity", a
+    // trigger's name), when the scan tells it; set while the list is built.
+    const std::string& Source() const noexcept { return source_; }
+    void SetSource(std::string source) { source_ = std::move(source); }
+
 private:
     std::string FTablename;
     std::string FGeneratorName;
@@ -47,6 +60,8 @@ private:
     std::string storedFieldName_;
     std::string givenGeneratorName_;
     bool matchesGenerator_ = false;
+    bool discovered_ = false;
+    std::string source_;
 };
 
 // A name as the descriptor stores it: upper-cased (a to z), then trimmed.

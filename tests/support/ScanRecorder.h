@@ -32,6 +32,7 @@ struct ScanRecorder : ScanEvents {
 
     std::vector<Event> events;
     std::vector<SkippedTable> skipped;
+    std::vector<SourcesDisagree> disagreements;
     std::string identity;
     std::size_t progressCalls = 0;
     std::exception_ptr error;
@@ -48,6 +49,7 @@ struct ScanRecorder : ScanEvents {
         skipped.push_back(table);
         events.push_back({Kind::Skipped, {}});
     }
+    void PairsDisagree(const SourcesDisagree& disagreement) override { disagreements.push_back(disagreement); }
     void TableDecided(const TableRow& row) override { events.push_back({Kind::Decided, row}); }
     void AdvanceSending(const TableRow& row) override { events.push_back({Kind::Sending, row}); }
     void AdvanceDone(const TableRow& row) override { events.push_back({Kind::Done, row}); }

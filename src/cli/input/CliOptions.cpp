@@ -103,6 +103,9 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
         } else if (name == "--all") {
             refuseValue();
             options.all = true;
+        } else if (name == "--discover") {
+            refuseValue();
+            options.discover = true;
         } else if (name == "--user") {
             options.user = takeValue();
             options.userGiven = true;
@@ -162,7 +165,7 @@ std::string UsageText()
     return "Usage: brenka-cli [--adjust] [--all] [--user NAME]\n"
            "                  [--format table|tsv|json|sql|openmetrics] [--output FILE]\n"
            "                  [--jobs N] [--timeout SECONDS] [--headroom PERCENT]\n"
-           "                  [--databases-from FILE|-] DATABASE...\n"
+           "                  [--discover] [--databases-from FILE|-] DATABASE...\n"
            "       brenka-cli --help | --version\n"
            "\n"
            "Lists every generator that stands below the highest key of its table.\n"
@@ -175,6 +178,11 @@ std::string UsageText()
            "  --adjust            raise each lagging generator to its table's highest key\n"
            "  --all               list every table checked (ok, lagging, set) and every\n"
            "                      SYNCTABLEID row that leads to no check (skipped, and why)\n"
+           "  --discover          check too the generators the catalog shows feeding keys:\n"
+           "                      identity columns, and one-column primary keys that an\n"
+           "                      active before-insert trigger sets from GEN_ID(g, n > 0)\n"
+           "                      or NEXT VALUE FOR g; scans a database without\n"
+           "                      SYNCTABLEID; rows say where each pair came from\n"
            "  --user NAME         user name (default: $ISC_USER, else SYSDBA)\n"
            "  --format FORMAT     table (default), tsv, json, or sql: a script for\n"
            "                      isql-fb that raises each lagging generator when it is\n"

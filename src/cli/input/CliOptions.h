@@ -17,6 +17,9 @@ struct CliOptions {
     bool adjust = false;
     // Every table checked is listed, and every product table row skipped.
     bool all = false;
+    // The pairs the catalog itself shows are checked too, and rows say
+    // where each pair came from.
+    bool discover = false;
     bool userGiven = false;
     // As given; once the run starts, ISC_USER's, else SYSDBA, when none was.
     std::string user;

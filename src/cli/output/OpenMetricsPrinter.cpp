@@ -64,6 +64,8 @@ public:
         // first check.
         sample.labels = Label("database", databases_.at(database)) + "," + Label("table", row.table) + "," +
                         Label("key", row.keyColumn) + "," + Label("generator", row.generator);
+        if (row.source)
+            sample.labels += "," + Label("source", *row.source);
         if (!seen_.insert(sample.labels).second)
             return;
         sample.generator = *generator;

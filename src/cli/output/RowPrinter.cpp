@@ -49,9 +49,19 @@ std::string StatusText(const ReportRow& row)
 constexpr std::size_t kNameWidth = 31;
 constexpr std::size_t kNumberWidth = 11;
 
+// Where a row's pair came from, as its last column shows it.
+std::string SourceText(const ReportRow& row)
+{
+    return Shown(row.source.value_or(std::string()));
+}
+
+// The status column's width when a source column follows it.
+constexpr std::size_t kStatusWidth = 12;
+
 class TablePrinter : public RowPrinter {
 public:
-    TablePrinter(const CliOptions& options, std::ostream& out) : all_(options.all), out_(out)
+    TablePrinter(const CliOptions& options, std::ostream& out)
+        : all_(options.all), discover_(options.discover), out_(out)
     {
         if (options.databases.size() > 1) {
             databaseWidth_ = Utf8Length("Database");
@@ -66,7 +76,9 @@ public:
     {
         if (!headerDone_) {
             Head("Database", "TableName", "Generator Name", "Max Value", "Gen Value");
-            out_ << (all_ ? "  Status\n" : "\n");
+            if (all_)
+                out_ << "  " << (discover_ ? PadRight("Status", kStatusWidth) : "Status");
+            out_ << (discover_ ? "  Source\n" : "\n");
             headerDone_ = true;
         }
         Head(databases_.empty() ? "" : databases_[database], Shown(row.table), Shown(row.generator),
@@ -76,7 +88,11 @@ public:
 
     void RowTail(std::size_t, const ReportRow& row) override
     {
-        out_ << (all_ ? "  " + StatusText(row) + "\n" : "\n") << std::flush;
+        if (all_)
+            out_ << "  " << (discover_ ? PadRight(StatusText(row), kStatusWidth) : StatusText(row));
+        if (discover_)
+            out_ << "  " << SourceText(row);
+        out_ << '\n' << std::flush;
     }
 
 private:
@@ -90,6 +106,7 @@ private:
     }
 
     bool all_;
+    bool discover_;
     std::ostream& out_;
     std::vector<std::string> databases_;
     std::size_t databaseWidth_ = 0;
@@ -98,7 +115,7 @@ private:
 
 class TsvPrinter : public RowPrinter {
 public:
-    TsvPrinter(const CliOptions& options, std::ostream& out) : all_(options.all), out_(out)
+    TsvPrinter(const CliOptions& options, std::ostream& out) : all_(options.all), discover_(options.discover), out_(out)
     {
         if (options.databases.size() > 1)
             for (const std::string& database : options.databases)
@@ -117,11 +134,14 @@ public:
     {
         if (all_)
             out_ << '\t' << StatusName(row.status) << '\t' << row.reason;
+        if (discover_)
+            out_ << '\t' << SourceText(row);
         out_ << '\n' << std::flush;
     }
 
 private:
     bool all_;
+    bool discover_;
     std::ostream& out_;
     std::vector<std::string> databases_;
 };
@@ -160,7 +180,10 @@ public:
             out_ << ", \"after\": " << *row.genAfter;
         else if (row.status == RowStatus::Unconfirmed)
             out_ << ", \"after\": null";
-        out_ << ", \"room\": " << JsonNumber(row.room) << '}' << std::flush;
+        out_ << ", \"room\": " << JsonNumber(row.room);
+        if (row.source)
+            out_ << ", \"source\": " << JsonString(ShownName(*row.source));
+        out_ << '}' << std::flush;
     }
 
     void EndDatabase(std::size_t database, const DatabaseEnd& end) override

@@ -44,6 +44,11 @@ struct ReportRow {
     // the type's largest value.
     std::optional<std::int64_t> room;
     std::optional<std::int64_t> keyTypeMax{};
+    // Where the pair came from ("fixed", "SYNCTABLEID", "identity", a
+    // trigger's name), only when the pairs are discovered.
+    std::optional<std::string> source{};
+    // The names come from the catalog itself, not from the product table.
+    bool discovered = false;
     // The three names as the database stores them, for a table checked.
     struct {
         std::string table, keyColumn, generator;
@@ -85,7 +90,9 @@ public:
 };
 
 // The printer of the options' format. With --all, table and tsv rows carry
-// their status; with more than one database, they name their database.
+// their status; with --discover, their source (a last column in table and
+// tsv, a field in json, a label in openmetrics, the comment in sql); with
+// more than one database, they name their database.
 std::unique_ptr<RowPrinter> MakeRowPrinter(const CliOptions& options, std::ostream& out, const RunStamp& stamp = {});
 
 // Text as JSON writes it: quoted, with quotes, backslashes and control

@@ -57,6 +57,8 @@ public:
             out_ << ", highest key " << *row.maxValue;
         if (row.genValue)
             out_ << ", generator at " << *row.genValue;
+        if (row.source)
+            out_ << "; source " << CommentText(*row.source);
         out_ << ".\n";
         if (row.status == RowStatus::Lagging) {
             out_ << RaiseStatement(row);
@@ -87,10 +89,13 @@ private:
 std::string RaiseStatement(const ReportRow& row)
 {
     // The names go into the statement as the database stores them, each
-    // after the identifier check, as in the scan.
-    RequireStatementName(row.stored.table);
-    RequireStatementName(row.stored.keyColumn);
-    RequireStatementName(row.stored.generator);
+    // after the identifier check, as in the scan; a pair found in the
+    // catalog itself is named as stored, whatever its names hold, as there.
+    if (!row.discovered) {
+        RequireStatementName(row.stored.table);
+        RequireStatementName(row.stored.keyColumn);
+        RequireStatementName(row.stored.generator);
+    }
     const std::string table = DelimitedIdentifier(row.stored.table);
     const std::string keyColumn = DelimitedIdentifier(row.stored.keyColumn);
     const std::string now = GeneratorValue(row.stored.generator);

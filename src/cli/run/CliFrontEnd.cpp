@@ -39,6 +39,9 @@ ReportRow HeadOf(const TableRow& row)
     report.stored = {row.storedTableName, row.storedFieldName, row.storedGeneratorName};
     report.keyTypeMax = row.keyTypeMax;
     report.status = StatusOf(row.status);
+    if (!row.source.empty())
+        report.source = row.source;
+    report.discovered = row.discovered;
     return report;
 }
 
@@ -66,6 +69,7 @@ ScanRequest CliFrontEnd::Request(std::string location) const
     request.adjust = [adjust = options_.adjust] { return adjust; };
     request.identifyDatabase = shared_.sameDatabases != nullptr;
     request.reportSkipped = options_.ListsEveryTable();
+    request.discover = options_.discover;
     request.stop = stop_.get_token();
     return request;
 }
@@ -177,8 +181,18 @@ void CliFrontEnd::TableSkipped(const SkippedTable& skipped)
     row.generator = skipped.generatorName;
     row.status = RowStatus::Skipped;
     row.reason = skipped.reason;
+    if (options_.discover)
+        row.source = skipped.source.empty() ? "SYNCTABLEID" : skipped.source;
     output_.RowHead(index_, row);
     output_.RowTail(index_, row);
+}
+
+void CliFrontEnd::PairsDisagree(const SourcesDisagree& d)
+{
+    output_.Note(index_, "Warning: " + ShownName(shownLocation_) + ": table " + ShownName(d.tableName) + ", key " +
+                             ShownName(d.fieldName) + ": generator " + ShownName(d.generatorName) + " from " +
+                             ShownName(d.source) + ", generator " + ShownName(d.otherGeneratorName) + " from " +
+                             ShownName(d.otherSource) + "; both are checked.");
 }
 
 void CliFrontEnd::Progress(std::size_t checked, std::size_t total)

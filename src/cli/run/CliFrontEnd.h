@@ -63,6 +63,7 @@ public:
     // A warning on stderr.
     void AdjustingWithoutLock(const std::string& reason) override;
     void TableSkipped(const SkippedTable& skipped) override;
+    void PairsDisagree(const SourcesDisagree& disagreement) override;
     void TableDecided(const TableRow& row) override;
     void AdvanceSending(const TableRow& row) override;
     void AdvanceDone(const TableRow& row) override;

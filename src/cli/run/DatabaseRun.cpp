@@ -10,6 +10,7 @@
 #include "db/Transaction.h"
 #include "scan/AdjusterLock.h"
 #include "scan/ErrorText.h"
+#include "scan/ProductTable.h"
 #include "scan/NameText.h"
 #include "scan/Scanner.h"
 #include "scan/Watchdog.h"
@@ -62,6 +63,9 @@ Outcome OutcomeOf(const RunShared& shared, const std::exception_ptr& failure, bo
     } catch (const DatabaseBusy& error) {
         end.error =
             timedOut ? "Another adjusting run holds this database; gave up after " + bound + " s." : ErrorText(error);
+    } catch (const MissingProductTable& error) {
+        end.error =
+            ErrorText(error) + " brenka-cli --discover finds the generators that feed its keys from the catalog.";
     } catch (const std::exception& error) {
         end.error = timedOut ? "Timed out after " + bound + " s." : ErrorText(error);
     }

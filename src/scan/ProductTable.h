@@ -1,0 +1,23 @@
+#pragma once
+// The product table SYNCTABLEID, which lists the tables a scan checks: the
+// refusal of a database that has none.
+
+#include "db/Errors.h"
+
+namespace brenka {
+
+// The database has no product table, and the scan was not asked to find
+// its pairs elsewhere: the server's error, with a message that names only
+// what is missing (a front end may add how to scan such a database). It
+// keeps the server's codes.
+class MissingProductTable : public InterBaseError {
+public:
+    explicit MissingProductTable(const InterBaseError& error);
+};
+
+// Whether the error, raised by the scan's catalog statement, says the
+// database has no product table: an unknown table, where the only table the
+// statement names that is not the catalog's own is SYNCTABLEID.
+bool LacksProductTable(const InterBaseError& error);
+
+} // namespace brenka
