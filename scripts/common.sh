@@ -4,6 +4,10 @@
 BRENKA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BRENKA_BUILD=${BRENKA_BUILD:-$BRENKA_ROOT/build}
 FIREBIRD_PASSWORD_FILE=/etc/firebird/3.0/SYSDBA.password
+# Tests at once in a ctest run: most of them wait on the server, a child or
+# a time-out rather than use a core, and each works in a database and a
+# folder of its own (the one that restarts the server runs alone).
+BRENKA_TEST_JOBS=${BRENKA_TEST_JOBS:-$(($(nproc) * 4))}
 
 # Exports ISC_USER and ISC_PASSWORD from the password file that Debian's
 # package writes, unless the caller already set them.

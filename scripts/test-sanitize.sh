@@ -30,10 +30,26 @@ if [ ! -f "$defaults" ]; then
 fi
 rm -f "$build/sanitizer-defaults.c.new"
 
-cmake -S "$BRENKA_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DBRENKA_SANITIZE=address,undefined -DBRENKA_BUILD_BENCH=OFF \
+# Built with clang, as the fuzzers are: its AddressSanitizer and
+# UndefinedBehaviorSanitizer check what GCC's do (and, among the undefined
+# behaviour, casts of floating-point values out of range as well), and it
+# compiles the instrumented tests several times faster. Line tables are all
+# the debugging information a report needs. Each source is compiled on its
+# own, not in the batches of the other builds, so that a source that does
+# not include what it uses fails here. A folder first configured with
+# another compiler is configured afresh.
+if ! command -v clang++ >/dev/null; then
+    echo "clang++ is missing: run scripts/install-deps.sh (packages clang, libclang-rt-dev)." >&2
+    exit 1
+fi
+if [ -f "$build/CMakeCache.txt" ] && ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$build/CMakeCache.txt"; then
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+fi
+CC=clang CXX=clang++ cmake -S "$BRENKA_ROOT" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+    -DBRENKA_SANITIZE=address,undefined -DBRENKA_BUILD_BENCH=OFF -DBRENKA_UNITY_BUILD=OFF \
     -DCMAKE_EXE_LINKER_FLAGS="$defaults" >/dev/null
 cmake --build "$build" -j 2
 
 brenka_load_credentials
-ctest --test-dir "$build" --output-on-failure -j 2 --timeout 900 "$@"
+ctest --test-dir "$build" --output-on-failure -j "$BRENKA_TEST_JOBS" --timeout 900 "$@"

@@ -10,7 +10,7 @@ here=$(dirname "$0")
 bash "$here/setup.sh"
 bash "$here/check-format.sh"
 brenka_load_credentials
-ctest --test-dir "$BRENKA_BUILD" --output-on-failure -j 2 --timeout 600
+ctest --test-dir "$BRENKA_BUILD" --output-on-failure -j "$BRENKA_TEST_JOBS" --timeout 600
 
 # The package, made from the build above and checked.
 bash "$here/package.sh"

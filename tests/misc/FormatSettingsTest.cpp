@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstddef>
 #include <string>
 
 #include "misc/FormatSettings.h"
@@ -71,7 +72,7 @@ TEST(FormatSettingsFromLocale, CLocale)
     ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
     const TFormatSettings fs = FormatSettingsFromLocale();
     const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    for (int m = 0; m < 12; ++m)
+    for (std::size_t m = 0; m < 12; ++m)
         EXPECT_EQ(fs.ShortMonthNames[m], months[m]);
     EXPECT_EQ(fs.ShortDateFormat, "MM/dd/yy");
     EXPECT_EQ(fs.DateSeparator, "/");
