@@ -11,15 +11,14 @@
 #include <sstream>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "scan/LocalUser.h"
 #include "scan/NameText.h"
 
 namespace brenka {
@@ -74,16 +73,6 @@ bool Trusted(uid_t uid)
     return uid == ::geteuid() || uid == 0;
 }
 
-std::string UserName(uid_t uid)
-{
-    std::vector<char> buffer(4096);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return ShownName(found->pw_name);
-    return "uid " + std::to_string(uid);
-}
-
 std::string KindOf(mode_t mode)
 {
     if (S_ISLNK(mode))
@@ -107,7 +96,7 @@ std::string Distrust(const std::string& path, const struct stat& info)
     if (!S_ISREG(info.st_mode))
         return "the lock file " + ShownName(path) + " is " + KindOf(info.st_mode);
     if (!Trusted(info.st_uid))
-        return "the lock file " + ShownName(path) + " belongs to user " + UserName(info.st_uid);
+        return "the lock file " + ShownName(path) + " belongs to user " + LocalUserName(info.st_uid);
     return {};
 }
 
@@ -220,7 +209,7 @@ std::optional<Holder> LockHolder(int fd)
 std::string HolderText(const Holder& holder)
 {
     return (holder.program.empty() ? std::string("a process") : ShownName(holder.program)) + ", process " +
-           std::to_string(holder.pid) + ", user " + UserName(holder.uid);
+           std::to_string(holder.pid) + ", user " + LocalUserName(holder.uid);
 }
 
 // Whether fd is still the file that path names: a holder that finished

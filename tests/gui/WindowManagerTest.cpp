@@ -4,6 +4,7 @@
 // ends the program at once without anything more reaching the database.
 
 #include <chrono>
+#include <map>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +39,16 @@ const std::string kWindowHost = BRENKA_WINDOW_HOST;
 double SecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Exactly what the window program is given: the display, the server's
+// credentials and a plain path.
+std::map<std::string, std::string> WindowEnvironment(const XvfbDisplay& display)
+{
+    const Credentials credentials = ServerCredentials();
+    return {{"DISPLAY", display.Name()},    {"QT_QPA_PLATFORM", "xcb"},
+            {"ISC_USER", credentials.user}, {"ISC_PASSWORD", credentials.password},
+            {"PATH", "/usr/bin:/bin"},      {"HOME", "/tmp"}};
 }
 
 // What a window manager does with a program's windows, and no more: it finds
@@ -190,10 +201,8 @@ TEST(SilentServerWindow, AnswersPingAndEndsWithinASecondOfClose)
         FAIL() << "This test needs Xvfb: " << e.what();
     }
 
-    const Credentials credentials = ServerCredentials();
     BoundedRunOptions options;
-    options.env = {{"DISPLAY", display->Name()},           {"QT_QPA_PLATFORM", "xcb"}, {"ISC_USER", credentials.user},
-                   {"ISC_PASSWORD", credentials.password}, {"PATH", "/usr/bin:/bin"},  {"HOME", "/tmp"}};
+    options.env = WindowEnvironment(*display);
     options.bound = std::chrono::seconds(90);
     DatabaseState held;
     std::optional<double> pingSeconds, closeSeconds;
@@ -237,10 +246,8 @@ TEST(SilentServerWindow, EndsOnSigtermAndSigintAsIfClosed)
     } catch (const std::exception& e) {
         FAIL() << "This test needs Xvfb: " << e.what();
     }
-    const Credentials credentials = ServerCredentials();
     BoundedRunOptions options;
-    options.env = {{"DISPLAY", display->Name()},           {"QT_QPA_PLATFORM", "xcb"}, {"ISC_USER", credentials.user},
-                   {"ISC_PASSWORD", credentials.password}, {"PATH", "/usr/bin:/bin"},  {"HOME", "/tmp"}};
+    options.env = WindowEnvironment(*display);
     options.bound = std::chrono::seconds(90);
 
     for (const int signal : {SIGTERM, SIGINT}) {
@@ -283,10 +290,8 @@ TEST(IdleWindow, EndsOnSigtermAfterAScan)
     } catch (const std::exception& e) {
         FAIL() << "This test needs Xvfb: " << e.what();
     }
-    const Credentials credentials = ServerCredentials();
     BoundedRunOptions options;
-    options.env = {{"DISPLAY", display->Name()},           {"QT_QPA_PLATFORM", "xcb"}, {"ISC_USER", credentials.user},
-                   {"ISC_PASSWORD", credentials.password}, {"PATH", "/usr/bin:/bin"},  {"HOME", "/tmp"}};
+    options.env = WindowEnvironment(*display);
     options.bound = std::chrono::seconds(60);
     TcpRelay relay;
     std::optional<double> endSeconds;

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "db/Errors.h"
+#include "scan/LocalUser.h"
 #include "scan/NameText.h"
 
 namespace brenka::cli {
@@ -27,16 +27,6 @@ constexpr int kMostLinks = 40;
 [[noreturn]] void Fail(const std::string& path, int error)
 {
     Refuse(path, std::strerror(error));
-}
-
-std::string UserName(uid_t uid)
-{
-    std::vector<char> buffer(4096);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found)
-        return ShownName(found->pw_name);
-    return "uid " + std::to_string(uid);
 }
 
 std::string Folder(const std::string& path)
@@ -66,7 +56,7 @@ std::string FollowTrustedLinks(const std::string& path)
         if (!S_ISLNK(info.st_mode))
             return current;
         if (info.st_uid != ::geteuid() && info.st_uid != 0)
-            Refuse(path, "it is a symbolic link of user " + UserName(info.st_uid) +
+            Refuse(path, "it is a symbolic link of user " + LocalUserName(info.st_uid) +
                              ", and only links of this user or root are followed");
         std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
         const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
