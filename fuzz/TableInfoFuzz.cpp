@@ -58,11 +58,31 @@ bool DecodeUtf8(std::string_view text, std::vector<char32_t>& codePoints)
     return true;
 }
 
+// Unicode's format characters (general category Cf, Unicode 15.1), which
+// take in the bidirectional controls, the zero-width characters and the
+// byte-order mark: invisible, so never shown as they are.
+bool IsFormatCodePoint(char32_t c)
+{
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range kFormat[] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const Range& r : kFormat) {
+        if (c >= r.first && c <= r.last)
+            return true;
+    }
+    return false;
+}
+
 bool IsControlCodePoint(char32_t c)
 {
-    const bool bidi =
-        c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || bidi;
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || IsFormatCodePoint(c);
 }
 
 // Text that a terminal shows as it is: well-formed UTF-8 without C0, DEL or
