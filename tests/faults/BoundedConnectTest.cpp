@@ -72,7 +72,7 @@ void ExpectEndedAtTheBound(const TimedRun& run, const std::string& location)
     EXPECT_EQ(r.signal, 0);
     EXPECT_GE(r.seconds, kTimeout - 0.5);
     EXPECT_LT(r.seconds - *run.reachedSeconds, 2.0 * kTimeout)
-        << "ended " << r.seconds << " s after its start, " << *run.reachedSeconds << " s after it reached the server";
+        << "reached the server after " << *run.reachedSeconds << " s, ended after " << r.seconds << " s";
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.err, "brenka-cli: " + location + ": The server did not answer within 3 s.\n");
 }
