@@ -193,13 +193,15 @@ std::optional<double> WaitEnded(pid_t pid, Clock::time_point since, std::chrono:
 
 // The bound on an answer that should come at once: what the program took
 // to start and show its window, measured under the same load, and never
-// less than least. A program that waits on the silent server never answers.
+// less than least. Answering and ending are less work than starting (a
+// close gives the held server's cancel 250 ms, well inside least); a
+// program that waits on the silent server never answers.
 double QuickBound(double shownSeconds, double least)
 {
     return std::max(least, shownSeconds);
 }
 
-TEST(SilentServerWindow, AnswersPingAndEndsWithinASecondOfClose)
+TEST(SilentServerWindow, AnswersPingAndEndsAtOnceOnClose)
 {
     TempDatabase db;
     db.Execute(LaggingSchema());
