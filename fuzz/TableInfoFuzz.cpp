@@ -8,14 +8,17 @@
 // terminal: well-formed UTF-8 without control characters, bidirectional
 // ones included.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <typeinfo>
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "UnicodeFormat.h"
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Transaction.h"
@@ -58,26 +61,13 @@ bool DecodeUtf8(std::string_view text, std::vector<char32_t>& codePoints)
     return true;
 }
 
-// Unicode's format characters (general category Cf, Unicode 15.1), which
-// take in the bidirectional controls, the zero-width characters and the
-// byte-order mark: invisible, so never shown as they are.
+// Unicode's format characters (general category Cf, as the installed
+// UnicodeData.txt lists them), which take in the bidirectional controls, the
+// zero-width characters and the byte-order mark: invisible, so never shown as
+// they are.
 bool IsFormatCodePoint(char32_t c)
 {
-    struct Range {
-        char32_t first, last;
-    };
-    static constexpr Range kFormat[] = {
-        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
-        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
-        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
-        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
-        {0xE0020, 0xE007F},
-    };
-    for (const Range& r : kFormat) {
-        if (c >= r.first && c <= r.last)
-            return true;
-    }
-    return false;
+    return std::binary_search(std::begin(kUnicodeFormat), std::end(kUnicodeFormat), c);
 }
 
 bool IsControlCodePoint(char32_t c)

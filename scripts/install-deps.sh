@@ -12,7 +12,7 @@ declare -A groups=(
                 qt6-base-dev libxcb1-dev libxau-dev cmake ninja-build g++ pkg-config"
     [package]="dpkg-dev file"
     [tests]="googletest libgtest-dev xvfb xauth clang libclang-rt-dev lintian clang-format
-             prometheus systemd acl bash-completion firebird3.0-examples"
+             prometheus systemd acl bash-completion firebird3.0-examples unicode-data"
 )
 
 wanted=("$@")

@@ -278,7 +278,8 @@ TEST(CliOneAdjuster, DatabasesThatOnlyLookAlikeAreEachScanned)
 }
 
 // An alias the server knows (databases.conf) and the file it names are one
-// database, as the server opens one file for both.
+// database, as the server opens one file for both. Every attach reads that
+// file, so this test runs alone (SERIAL in CMakeLists.txt).
 TEST(CliOneAdjuster, AnAliasAndItsFileAreOneDatabase)
 {
     const std::string config = "/etc/firebird/3.0/databases.conf";

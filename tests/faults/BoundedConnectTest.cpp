@@ -3,8 +3,14 @@
 // ends at the bound, says the server did not answer, keeps its output whole
 // and exits with 2; the attach it gave up is never waited for.
 
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -19,20 +25,54 @@ namespace {
 
 constexpr int kTimeout = 3;
 
-BoundedResult RunWithTimeout(const std::string& location, const std::string& format)
+// A run and the moment it first reached the server, both counted from its
+// start: the run's own start-up, however slow the machine is, lies before
+// that moment, and the bound starts just before it.
+struct TimedRun {
+    BoundedResult result;
+    std::optional<double> reachedSeconds;
+};
+
+// reached() tells whether the run has reached the server yet.
+TimedRun RunWithTimeout(const std::string& location, const std::string& format, const std::function<bool()>& reached)
 {
+    using Clock = std::chrono::steady_clock;
+    TimedRun run;
     BoundedRunOptions options;
     options.env = CliEnvironment(ServerCredentials().password);
     options.bound = std::chrono::seconds(60);
-    return RunBounded(kCli, {"--format", format, "--timeout", std::to_string(kTimeout), location}, options);
+    const Clock::time_point started = Clock::now();
+    options.whileRunning = [&](pid_t pid) {
+        for (;;) {
+            if (reached()) {
+                run.reachedSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+                return;
+            }
+            siginfo_t info{};
+            const bool ended =
+                ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+            if (ended || Clock::now() - started > options.bound)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    run.result = RunBounded(kCli, {"--format", format, "--timeout", std::to_string(kTimeout), location}, options);
+    return run;
 }
 
-void ExpectEndedAtTheBound(const BoundedResult& r, const std::string& location)
+// The run gave up at the bound: not before it, and, counted from when it
+// reached the server, before a second bound could have passed. A run that
+// waited for the attach it gave up would wait for the client library's own
+// 15 s, or for ever.
+void ExpectEndedAtTheBound(const TimedRun& run, const std::string& location)
 {
+    const BoundedResult& r = run.result;
     ASSERT_FALSE(r.hung) << "still waiting after " << r.seconds << " s";
+    ASSERT_TRUE(run.reachedSeconds) << "the run never reached the server: " << r.err;
     EXPECT_EQ(r.signal, 0);
     EXPECT_GE(r.seconds, kTimeout - 0.5);
-    EXPECT_LT(r.seconds, kTimeout + 2.0);
+    EXPECT_LT(r.seconds - *run.reachedSeconds, 2.0 * kTimeout)
+        << "reached the server after " << *run.reachedSeconds << " s, ended after " << r.seconds << " s";
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_EQ(r.err, "brenka-cli: " + location + ": The server did not answer within 3 s.\n");
 }
@@ -43,8 +83,10 @@ TEST(BoundedConnect, SilentFromTheStart)
     const std::string location = "127.0.0.1/" + std::to_string(server.Port()) + ":/tmp/nowhere.fdb";
     for (const std::string format : {"tsv", "json"}) {
         SCOPED_TRACE(format);
-        const BoundedResult r = RunWithTimeout(location, format);
-        ExpectEndedAtTheBound(r, location);
+        const std::size_t before = server.Accepted();
+        const TimedRun run = RunWithTimeout(location, format, [&] { return server.Accepted() > before; });
+        const BoundedResult& r = run.result;
+        ExpectEndedAtTheBound(run, location);
         if (format == "json") {
             EXPECT_TRUE(IsOneJsonDocument(r.out)) << r.out;
             EXPECT_NE(r.out.find("\"error\": \"The server did not answer within 3 s.\""), std::string::npos) << r.out;
@@ -65,26 +107,31 @@ TEST(BoundedConnect, SilentInTheMiddleOfTheAttach)
         TcpRelay relay;
         relay.HoldAfter(answers); // and never released
         const std::string location = "127.0.0.1/" + std::to_string(relay.Port()) + ":" + db.Path();
-        const BoundedResult r = RunWithTimeout(location, "json");
+        const TimedRun run = RunWithTimeout(location, "json", [&] { return relay.Answers() > 0; });
+        const BoundedResult& r = run.result;
         EXPECT_TRUE(relay.WaitHeld(std::chrono::milliseconds(0)));
-        ExpectEndedAtTheBound(r, location);
+        ExpectEndedAtTheBound(run, location);
         EXPECT_TRUE(IsOneJsonDocument(r.out)) << r.out;
         EXPECT_NE(r.out.find("\"complete\": false"), std::string::npos) << r.out;
     }
 }
 
 // The bound leaves a server that answers alone: the same relay, not held,
-// carries the whole run.
+// carries the whole run, and the lagging row read through it comes out
+// (exit status 1: a generator lags).
 TEST(BoundedConnect, AnsweringServerRunsToTheEnd)
 {
     TempDatabase db;
-    db.Execute(KeldaSchema());
+    std::vector<std::string> sql = KeldaSchema();
+    sql.insert(sql.end(), {"INSERT INTO JEDTL VALUES (120)", "SET GENERATOR JEDTLNO_GENERATOR TO 100"});
+    db.Execute(sql);
     TcpRelay relay;
     const std::string location = "127.0.0.1/" + std::to_string(relay.Port()) + ":" + db.Path();
-    const BoundedResult r = RunWithTimeout(location, "tsv");
+    const BoundedResult r = RunWithTimeout(location, "tsv", [] { return true; }).result;
     ASSERT_FALSE(r.hung);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\n");
     EXPECT_GT(relay.Answers(), 2u);
 }
 

@@ -20,7 +20,6 @@
 #include "db/Errors.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
-#include "misc/AsciiText.h"
 #include "scan/NameText.h"
 #include "scan/Scanner.h"
 #include "support/RunProcess.h"
@@ -33,24 +32,40 @@ struct HostileCase {
     const char* what;
     std::string table;     // as stored in the descriptor
     std::string offending; // the name the check must name
+    std::string refusal;   // the check's message
 };
 
 // Each hostile table has a lagging generator of a plain name, so that a
 // name that got through would change something.
 const std::vector<HostileCase> kCases = {
-    {"quote in a table name", "CU'ST", "CU'ST"},
-    {"double quote in a table name", "CU\"ST", "CU\"ST"},
-    {"semicolon in a table name", "T1;DROP", "T1;DROP"},
-    {"line comment in a table name", "T2--", "T2--"},
-    {"block comment in a table name", "T3/**/X", "T3/**/X"},
-    {"parentheses in a table name", "T4()", "T4()"},
-    {"blank inside a table name", "MY TABLE", "MY TABLE"},
-    {"non-ASCII capital in a table name", "K\xC3\x84SE", "K\xC3\x84SE"},
-    {"non-ASCII small letter in a table name", "K\xC3\xA4SE2", "K\xC3\xA4SE2"},
-    {"semicolon in a key column name", "KEYED", "ID;X"},
-    {"generator name that is a statement", "G_STATEMENT", "G1; DELETE FROM G_STATEMENT"},
-    {"generator name that increments", "G_CALL", "GEN_ID(G1,1000)"},
-    {"line break inside a generator name", "G_BREAK", "G1\nX"},
+    {"quote in a table name", "CU'ST", "CU'ST",
+     "Cannot check table \"CU'ST\": its table name \"CU'ST\" is not a plain identifier."},
+    {"double quote in a table name", "CU\"ST", "CU\"ST",
+     "Cannot check table \"CU\"ST\": its table name \"CU\"ST\" is not a plain identifier."},
+    {"semicolon in a table name", "T1;DROP", "T1;DROP",
+     "Cannot check table \"T1;DROP\": its table name \"T1;DROP\" is not a plain identifier."},
+    {"line comment in a table name", "T2--", "T2--",
+     "Cannot check table \"T2--\": its table name \"T2--\" is not a plain identifier."},
+    {"block comment in a table name", "T3/**/X", "T3/**/X",
+     "Cannot check table \"T3/**/X\": its table name \"T3/**/X\" is not a plain identifier."},
+    {"parentheses in a table name", "T4()", "T4()",
+     "Cannot check table \"T4()\": its table name \"T4()\" is not a plain identifier."},
+    {"blank inside a table name", "MY TABLE", "MY TABLE",
+     "Cannot check table \"MY TABLE\": its table name \"MY TABLE\" is not a plain identifier."},
+    {"non-ASCII capital in a table name", "K\xC3\x84SE", "K\xC3\x84SE",
+     "Cannot check table \"K\xC3\x84SE\": its table name \"K\xC3\x84SE\" is not a plain identifier."},
+    {"non-ASCII small letter in a table name", "K\xC3\xA4SE2", "K\xC3\xA4SE2",
+     "Cannot check table \"K\xC3\xA4SE2\": its table name \"K\xC3\xA4SE2\" is not a plain identifier."},
+    {"semicolon in a key column name", "KEYED", "ID;X",
+     "Cannot check table \"KEYED\": its key column name \"ID;X\" is not a plain identifier."},
+    {"generator name that is a statement", "G_STATEMENT", "G1; DELETE FROM G_STATEMENT",
+     "Cannot check table \"G_STATEMENT\": its generator name \"G1; DELETE FROM G_STATEMENT\" is not a plain "
+     "identifier."},
+    {"generator name that increments", "G_CALL", "GEN_ID(G1,1000)",
+     "Cannot check table \"G_CALL\": its generator name \"GEN_ID(G1,1000)\" is not a plain identifier."},
+    // The line break is escaped: the message stays on one line.
+    {"line break inside a generator name", "G_BREAK", "G1\nX",
+     "Cannot check table \"G_BREAK\": its generator name \"G1\\x0AX\" is not a plain identifier."},
 };
 
 std::string Quoted(const std::string& name)
@@ -155,7 +170,7 @@ TEST_F(HostileNames, EachIsRefusedBeforeAnythingIsSent)
     for (const auto& table : listed) {
         const HostileCase* c = nullptr;
         for (const HostileCase& candidate : kCases)
-            if (AsciiUpperCase(candidate.table) == table->Tablename())
+            if (candidate.table == table->Tablename())
                 c = &candidate;
         ASSERT_NE(c, nullptr) << table->Tablename();
         SCOPED_TRACE(c->what);
@@ -165,11 +180,7 @@ TEST_F(HostileNames, EachIsRefusedBeforeAnythingIsSent)
             ADD_FAILURE() << "checked without a refusal";
         } catch (const Exception& e) {
             EXPECT_EQ(typeid(e), typeid(Exception)) << e.what();
-            const std::string message = e.what();
-            EXPECT_NE(message.find(table->Tablename()), std::string::npos) << message;
-            // The key column and generator names come back upper-cased, and
-            // are shown with their control characters escaped.
-            EXPECT_NE(message.find(ShownName(AsciiUpperCase(c->offending))), std::string::npos) << message;
+            EXPECT_EQ(std::string(e.what()), c->refusal);
         }
         EXPECT_TRUE(statements_.empty()) << statements_.front();
         EXPECT_FALSE(transaction_.Active());

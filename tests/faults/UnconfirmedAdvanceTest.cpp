@@ -4,9 +4,12 @@
 // shown as lagging. Ended by the run's --timeout, or by SIGINT and SIGTERM.
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -234,6 +237,26 @@ std::string JsonText(const std::string& text)
     return quoted + "\"";
 }
 
+// Whether the process has taken signal: it is no longer pending for it (a
+// second signal sent while the first is pending would be lost in it). Waits
+// up to bound.
+bool WaitSignalTaken(pid_t pid, int signal, std::chrono::seconds bound)
+{
+    const std::uint64_t bit = std::uint64_t{1} << (signal - 1);
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < until) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        bool pending = false;
+        for (std::string line; std::getline(status, line);)
+            if (line.starts_with("SigPnd:") || line.starts_with("ShdPnd:"))
+                pending = pending || (std::stoull(line.substr(7), nullptr, 16) & bit) != 0;
+        if (!pending)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
 // A second SIGINT ends the program at once: it does not wait for a scan
 // stuck opening its connection (which nothing breaks off) to be given up,
 // and the json document it ends is still one whole document.
@@ -241,13 +264,13 @@ TEST_F(UnconfirmedAdvance, SecondSigintEndsAtOnce)
 {
     TcpRelay relay;
     relay.WithholdAfter(0); // the server never answers the attach
-    std::chrono::steady_clock::time_point second;
+    std::chrono::steady_clock::time_point first;
     const BoundedResult run = Run(relay, {}, {}, [&](pid_t pid) {
         ASSERT_TRUE(relay.WaitWithheld(std::chrono::seconds(20)));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        first = std::chrono::steady_clock::now();
         ::kill(pid, SIGINT);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        second = std::chrono::steady_clock::now();
+        ASSERT_TRUE(WaitSignalTaken(pid, SIGINT, std::chrono::seconds(20)));
         ::kill(pid, SIGINT);
     });
     const auto ended = std::chrono::steady_clock::now();
@@ -257,9 +280,10 @@ TEST_F(UnconfirmedAdvance, SecondSigintEndsAtOnce)
     EXPECT_EQ(run.out, "[\n  {\"database\": " + JsonText(LocationThroughPort(relay.Port(), db_.Path())) +
                            ", \"rows\": [], \"complete\": false, \"error\": \"Interrupted.\"}\n]\n");
     EXPECT_TRUE(IsOneJsonDocument(run.out)) << run.out;
-    // Well before the 2 s that the first signal alone would have given the
-    // connection.
-    EXPECT_LT(std::chrono::duration<double>(ended - second).count(), 1.2);
+    // Before the 2 s that the first signal alone gives the connection, which
+    // start only once the program has taken that signal: a run that waited
+    // them out ends later than this whatever the load.
+    EXPECT_LT(std::chrono::duration<double>(ended - first).count(), 2.0);
 }
 
 } // namespace

@@ -3,14 +3,18 @@
 // the program from outside, as a window manager does.
 //
 // Usage: gui_window_host LOCATION [adjust]
-// The user name and the password come from ISC_USER and ISC_PASSWORD.
+// The user name and the password come from ISC_USER and ISC_PASSWORD. When
+// WINDOW_HOST_REPORT names a file, the host writes "ended N" there once the
+// window says its scan no longer runs, N the rows its list then shows.
 
 #include <cstdlib>
+#include <fstream>
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 
 #include "WindowTestSupport.h"
@@ -51,5 +55,19 @@ int main(int argc, char* argv[])
     Control<QLineEdit>(frmMain, "edtPassword").setText(Environment("ISC_PASSWORD"));
     Control<QCheckBox>(frmMain, "CheckBox1").setChecked(arguments.size() > 2 && arguments.at(2) == "adjust");
     QTimer::singleShot(0, &frmMain, [&frmMain] { Control<QPushButton>(frmMain, "Button2").click(); });
+
+    // The window's own word on the scan, looked at after the click.
+    QTimer watch;
+    const QString report = Environment("WINDOW_HOST_REPORT");
+    if (!report.isEmpty()) {
+        QObject::connect(&watch, &QTimer::timeout, &frmMain, [&] {
+            if (frmMain.ScanRunning())
+                return;
+            watch.stop();
+            std::ofstream(report.toStdString())
+                << "ended " << Control<QTableWidget>(frmMain, "lvData").rowCount() << "\n";
+        });
+        QTimer::singleShot(0, &frmMain, [&watch] { watch.start(20); });
+    }
     return application.exec();
 }

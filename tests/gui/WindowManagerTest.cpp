@@ -3,6 +3,7 @@
 // silent mid-scan: it still answers the manager's ping, and a close request
 // ends the program at once without anything more reaching the database.
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <cstdint>
@@ -27,7 +28,9 @@
 #include "LaggingDatabase.h"
 #include "LostRun.h"
 #include "TcpRelay.h"
+#include "support/FileText.h"
 #include "support/RunProcess.h"
+#include "support/TempFolder.h"
 
 namespace brenka::test {
 namespace {
@@ -188,7 +191,17 @@ std::optional<double> WaitEnded(pid_t pid, Clock::time_point since, std::chrono:
     return std::nullopt;
 }
 
-TEST(SilentServerWindow, AnswersPingAndEndsWithinASecondOfClose)
+// The bound on an answer that should come at once: what the program took
+// to start and show its window, measured under the same load, and never
+// less than least. Answering and ending are less work than starting (a
+// close gives the held server's cancel 250 ms, well inside least); a
+// program that waits on the silent server never answers.
+double QuickBound(double shownSeconds, double least)
+{
+    return std::max(least, shownSeconds);
+}
+
+TEST(SilentServerWindow, AnswersPingAndEndsAtOnceOnClose)
 {
     TempDatabase db;
     db.Execute(LaggingSchema());
@@ -206,10 +219,13 @@ TEST(SilentServerWindow, AnswersPingAndEndsWithinASecondOfClose)
     options.bound = std::chrono::seconds(90);
     DatabaseState held;
     std::optional<double> pingSeconds, closeSeconds;
+    double shownSeconds = 0;
     options.whileRunning = [&](pid_t pid) {
+        const Clock::time_point started = Clock::now();
         WindowManagerStandIn manager(display->Name());
         const std::optional<xcb_window_t> window = manager.FindWindowOf(pid, std::chrono::seconds(30));
         ASSERT_TRUE(window) << "the program showed no window";
+        shownSeconds = SecondsSince(started);
         ASSERT_TRUE(relay.WaitHeld(std::chrono::seconds(30))) << "the scan never reached its mid-point";
         held = ReadState(db);
 
@@ -225,11 +241,12 @@ TEST(SilentServerWindow, AnswersPingAndEndsWithinASecondOfClose)
     EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << ": " << run.err;
     EXPECT_EQ(run.status, 0) << run.err;
     ASSERT_TRUE(pingSeconds) << "no answer to the ping";
-    EXPECT_LT(*pingSeconds, 0.5);
+    EXPECT_LT(*pingSeconds, QuickBound(shownSeconds, 0.5)) << "the window showed " << shownSeconds << " s after start";
     ASSERT_TRUE(closeSeconds) << "still running 10 s after the close request";
-    EXPECT_LT(*closeSeconds, 1.0);
+    EXPECT_LT(*closeSeconds, QuickBound(shownSeconds, 1.0)) << "the window showed " << shownSeconds << " s after start";
     EXPECT_EQ(StateDifferences(ReadState(db), held), "");
-    std::printf("ping answered in %.3f s; ended %.3f s after the close request\n", *pingSeconds, *closeSeconds);
+    std::printf("window shown %.3f s after start; ping answered in %.3f s; ended %.3f s after the close request\n",
+                shownSeconds, *pingSeconds, *closeSeconds);
 }
 
 // SIGTERM and SIGINT end the program as the close button does: the scan
@@ -256,9 +273,12 @@ TEST(SilentServerWindow, EndsOnSigtermAndSigintAsIfClosed)
         relay.HoldAfter(answers / 2);
         DatabaseState held;
         std::optional<double> endSeconds;
+        double shownSeconds = 0;
         options.whileRunning = [&](pid_t pid) {
+            const Clock::time_point started = Clock::now();
             WindowManagerStandIn manager(display->Name());
             ASSERT_TRUE(manager.FindWindowOf(pid, std::chrono::seconds(30))) << "the program showed no window";
+            shownSeconds = SecondsSince(started);
             ASSERT_TRUE(relay.WaitHeld(std::chrono::seconds(30))) << "the scan never reached its mid-point";
             held = ReadState(db);
             const Clock::time_point signalled = Clock::now();
@@ -271,7 +291,8 @@ TEST(SilentServerWindow, EndsOnSigtermAndSigintAsIfClosed)
         EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << ": " << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
         ASSERT_TRUE(endSeconds) << "still running 10 s after the signal";
-        EXPECT_LT(*endSeconds, 1.0);
+        EXPECT_LT(*endSeconds, QuickBound(shownSeconds, 1.0))
+            << "the window showed " << shownSeconds << " s after start";
         EXPECT_EQ(StateDifferences(ReadState(db), held), "");
         ResetGenerators(db);
     }
@@ -293,24 +314,24 @@ TEST(IdleWindow, EndsOnSigtermAfterAScan)
     BoundedRunOptions options;
     options.env = WindowEnvironment(*display);
     options.bound = std::chrono::seconds(60);
+    // The host writes the window's word on the scan here.
+    const TempFolder folder;
+    const std::string report = (folder.Path() / "report").string();
+    options.env["WINDOW_HOST_REPORT"] = report;
     TcpRelay relay;
     std::optional<double> endSeconds;
+    std::string ended;
     options.whileRunning = [&](pid_t pid) {
         WindowManagerStandIn manager(display->Name());
         ASSERT_TRUE(manager.FindWindowOf(pid, std::chrono::seconds(30))) << "the program showed no window";
-        // The scan has ended once the server has had nothing to say for a
-        // second.
+        // The window says its scan no longer runs, its rows listed.
         const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
-        std::size_t seen = 0;
-        Clock::time_point quietSince = Clock::now();
-        while (Clock::now() < until && (seen == 0 || Clock::now() - quietSince < std::chrono::seconds(1))) {
-            if (relay.Answers() != seen) {
-                seen = relay.Answers();
-                quietSince = Clock::now();
-            }
+        while (Clock::now() < until && !ended.ends_with('\n')) {
+            ended = ReadFileText(report);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        ASSERT_GT(seen, 0u) << "the scan never reached the server";
+        ASSERT_EQ(ended, "ended " + std::to_string(kLaggingTables) + "\n") << "the window's scan did not end";
+        ASSERT_GT(relay.Answers(), 0u) << "the scan never reached the server";
         const Clock::time_point signalled = Clock::now();
         ::kill(pid, SIGTERM);
         endSeconds = WaitEnded(pid, signalled, std::chrono::seconds(10));

@@ -71,7 +71,7 @@ TEST_P(ResolveTable, GivesServerFileNameLocationAndProtocol)
 }
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(WorkedExamples, ResolveTable, ::testing::Values(
+INSTANTIATE_TEST_SUITE_P(LocationForms, ResolveTable, ::testing::Values(
     ResolveCase{"ServerForm", R"(srv:C:\data\x.ib)", true, true, false, "srv", R"(C:\data\x.ib)", std::nullopt, P::TCP},
     ResolveCase{"NetworkForm", R"(\\srv\C:\data\x.ib)", true, true, false, "srv", R"(C:\data\x.ib)", R"(srv:C:\data\x.ib)", P::TCP},
     ResolveCase{"BarePathServerRuns", R"(C:\data\x.ib)", true, true, true, "", R"(C:\data\x.ib)", std::nullopt, P::Local},

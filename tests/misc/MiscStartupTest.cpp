@@ -32,7 +32,7 @@ struct DateOrderCase {
     int year;
 };
 
-// The Part's table, then more rows.
+// The common date formats, then more rows.
 const DateOrderCase kDateOrder[] = {
     {"dd/MM/yyyy", "/", 1, 2, 3},
     {"M/d/yyyy", "/", 2, 1, 3},

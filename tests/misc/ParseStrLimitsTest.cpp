@@ -39,7 +39,7 @@ TEST(Limits, Exactly1024Fields)
     EXPECT_EQ(p.GetField(1024), "f1024");
 }
 
-// Left to the implementer: beyond 1024 fields, the first 1024 are recorded as
+// A choice of ours: beyond 1024 fields, the first 1024 are recorded as
 // without the limit and the rest is not looked at.
 TEST(Limits, MoreThan1024FieldsKeepsTheFirst1024)
 {
@@ -80,7 +80,7 @@ TEST(Limits, TextOf65534Characters)
     EXPECT_EQ(p.GetField(1), text);
 }
 
-// Left to the implementer: the parse sees only the first 65534 characters.
+// A choice of ours: the parse sees only the first 65534 characters.
 TEST(Limits, LongerTextIsCutAt65534ForTheParse)
 {
     std::string text(70000, 'x');

@@ -30,7 +30,8 @@ struct ParseCase {
     std::vector<ExpectedField> fields;
 };
 
-// The Part's table (separator ';', quote '\'') and a few more rows.
+// The field parser's worked cases (separator ';', quote '\''), then the rows
+// that pin down quotes, blanks and empty fields.
 const std::vector<ParseCase> kCases = {
     {"EmptyText", "", ";", "'", 1, {{"", 0, 0}}},
     {"OneField", "abc", ";", "'", 1, {{"abc", 1, 3}}},
@@ -208,7 +209,7 @@ TEST(NulRule, NulRightAfterSeparator)
     EXPECT_EQ(p.Slot(2), (TParseStrSlot{3, 0}));
 }
 
-// Left to the implementer: an empty or NUL separator means no separator.
+// A choice of ours: an empty or NUL separator means no separator.
 TEST(OpenCases, EmptySeparatorGivesOneField)
 {
     ParseStr p;

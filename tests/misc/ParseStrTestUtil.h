@@ -11,7 +11,7 @@
 
 namespace brenka::test {
 
-// The record's invariants after a parse of `text` (its data model):
+// The record's invariants after a parse of `text`:
 // slots 1..fNumOfFlds describe fields inside the text, every other slot is 0.
 inline void ExpectInvariants(const ParseStr& p, const std::string& text)
 {

@@ -240,12 +240,24 @@ TEST(ScanRun, FailedValidationClearsTheRowsAndLeavesTheConnectionAlone)
     TempDatabase db;
     ScanBench bench(db);
     db.Open(bench.connection);
-    bench.recorder.Listed() = {{"OLD", "ROW", "1", "0"}};
+    // A row of the scan before, as a front end still shows it.
+    TableRow old;
+    old.tableName = "OLD";
+    old.generatorName = "OLD_GEN";
+    old.maxValue = 1;
+    old.status = TableRow::Status::Lagging;
+    bench.recorder.Started();
+    bench.recorder.TableDecided(old);
+    ASSERT_EQ(bench.recorder.Listed(), (std::vector<Row>{{"OLD", "OLD_GEN", "1", "0"}}));
     bench.password.clear();
 
     EXPECT_THROW(bench.Run(), Exception);
+    // The run told its start before it refused the settings, so the old row
+    // is no longer listed; then its end, and nothing in between.
+    using K = ScanRecorder::Kind;
+    EXPECT_EQ(bench.recorder.Kinds(), (std::vector<K>{K::Started, K::Decided, K::Started, K::Ended}));
     EXPECT_TRUE(bench.recorder.Listed().empty());
-    EXPECT_EQ(bench.recorder.Starts(), 1u);
+    EXPECT_EQ(bench.recorder.Starts(), 2u);
     EXPECT_TRUE(bench.connection.Connected());
     EXPECT_EQ(bench.connection.Params, db.Params());
     EXPECT_TRUE(bench.sent.empty());

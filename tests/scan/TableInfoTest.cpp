@@ -5,7 +5,6 @@
 #include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Transaction.h"
-#include "misc/AsciiText.h"
 #include "scan/NameText.h"
 #include "scan/GeneratorCheck.h"
 #include "scan/Scanner.h"
@@ -17,24 +16,26 @@ namespace {
 
 TEST(TableInfo, NormalisesEachNameAndKeepsTheConstructorsOrder)
 {
+    // Each name given as "in", "f_" + in and "g_" + in.
     struct Case {
-        std::string in, stored;
+        std::string in, stored, field, generator;
     };
     const Case cases[] = {
-        {"jedtl", "JEDTL"},
-        {"  Sync_Log$1 \t", "SYNC_LOG$1"},
-        {"\x01\x1f name \r\n", "NAME"},
-        {"a b", "A B"},                   // inside blanks stay
-        {"\xc3\xa4rger", "\xc3\xa4RGER"}, // a lower-case non-ASCII letter is left alone
-        {" \t\n", ""},                    // only blanks and controls
-        {"", ""},
-        {"\x7f", "\x7f"}, // DEL is above 32
+        {"jedtl", "JEDTL", "F_JEDTL", "G_JEDTL"},
+        {"  Sync_Log$1 \t", "SYNC_LOG$1", "F_  SYNC_LOG$1", "G_  SYNC_LOG$1"},
+        {"\x01\x1f name \r\n", "NAME", "F_\x01\x1f NAME", "G_\x01\x1f NAME"},
+        {"a b", "A B", "F_A B", "G_A B"}, // inside blanks stay
+        // A lower-case non-ASCII letter is left alone.
+        {"\xc3\xa4rger", "\xc3\xa4RGER", "F_\xc3\xa4RGER", "G_\xc3\xa4RGER"},
+        {" \t\n", "", "F_", "G_"}, // only blanks and controls
+        {"", "", "F_", "G_"},
+        {"\x7f", "\x7f", "F_\x7f", "G_\x7f"}, // DEL is above 32
     };
     for (const Case& c : cases) {
         const TBrenkaTableInfo info(c.in, "f_" + c.in, "g_" + c.in);
         EXPECT_EQ(info.Tablename(), c.stored) << "[" << c.in << "]";
-        EXPECT_EQ(info.FieldName(), TrimControl(AsciiUpperCase("f_" + c.in))) << "[" << c.in << "]";
-        EXPECT_EQ(info.GeneratorName(), TrimControl(AsciiUpperCase("g_" + c.in))) << "[" << c.in << "]";
+        EXPECT_EQ(info.FieldName(), c.field) << "[" << c.in << "]";
+        EXPECT_EQ(info.GeneratorName(), c.generator) << "[" << c.in << "]";
     }
     const TBrenkaTableInfo order("table", "field", "generator");
     EXPECT_EQ(order.Tablename(), "TABLE");
