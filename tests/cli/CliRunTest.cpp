@@ -93,7 +93,8 @@ TEST(CliRun, EndsWithoutTheClientLibrarysPauseAndWithItsWholeOutput)
     for (const std::string& location : {db.Path(), "\\\\127.0.0.1\\" + db.Path()}) {
         SCOPED_TRACE(location);
         const ProcessResult r = RunProcess(
-            strace, {"-f", "-qq", "-e", "trace=clock_nanosleep,nanosleep", "-o", trace, kCli, "--format", "tsv", location},
+            strace,
+            {"-f", "-qq", "-e", "trace=clock_nanosleep,nanosleep", "-o", trace, kCli, "--format", "tsv", location},
             WithCredentials());
         if (r.status != 1 && r.err.find("ptrace") != std::string::npos)
             GTEST_SKIP() << "strace cannot trace here: " << r.err;
