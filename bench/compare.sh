@@ -14,7 +14,8 @@
 # way runs RUNS times, the ways alternating, first against the local server,
 # then through a latency relay holding each chunk DELAY_MS each way (a round
 # trip of 2 x DELAY_MS). Printed: medians, a/b, a/c (and with (d): d/c and
-# a/d), the peak memory of (a), the exchanges (round trips) each way made
+# a/d), the same ratios taken pair by pair (a/c~: the median of each run's
+# a/c), the peak memory of (a), the exchanges (round trips) each way made
 # through the relay, and the pages each way made the server read and fetch
 # (one extra run each, local, with the server's cache cold).
 #
@@ -94,6 +95,14 @@ check_same_rows() {
 
 words_median() { tr ' ' '\n' <<<"$1" | awk NF | median; }
 ratio() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%6.2f", x / y }'; }
+# pair_ratio TIMES_X TIMES_Y: the median of x/y over the runs, each x with
+# the y of its own run. The two ran within a second of each other, so a
+# load that comes and goes moves both: steadier than the medians' ratio on
+# a busy machine.
+pair_ratio() {
+    paste -d' ' <(tr ' ' '\n' <<<"$1" | awk NF) <(tr ' ' '\n' <<<"$2" | awk NF) |
+        awk '{ print $1 / $2 }' | median | awk '{ printf "%6.2f", $1 }'
+}
 
 # The ways in the order of run RUN: each run starts with another, and every
 # other run goes the other way round, so that no way always follows the same
@@ -136,6 +145,8 @@ measure() {
     has_way b && line+=" $(ratio "${ms[a]}" "${ms[b]}")"
     line+=" $(ratio "${ms[a]}" "${ms[c]}")"
     has_way d && line+=" $(ratio "${ms[d]}" "${ms[c]}") $(ratio "${ms[a]}" "${ms[d]}")"
+    line+=" $(pair_ratio "${times[a]}" "${times[c]}")"
+    has_way d && line+=" $(pair_ratio "${times[d]}" "${times[c]}") $(pair_ratio "${times[a]}" "${times[d]}")"
     printf -v line '%s %8s KB' "$line" "$(printf '%s\n' "${rss[@]}" | sort -n | tail -1)"
     for way in "${ways[@]}"; do
         printf -v line '%s %6s' "$line" "$([ -n "$log" ] && words_median "${exchanges[$way]}" || echo -)"
@@ -154,6 +165,8 @@ for way in "${ways[@]}"; do printf -v header '%s %9s' "$header" "$way (ms)"; don
 has_way b && printf -v header '%s %6s' "$header" a/b
 printf -v header '%s %6s' "$header" a/c
 has_way d && printf -v header '%s %6s %6s' "$header" d/c a/d
+printf -v header '%s %6s' "$header" "a/c~"
+has_way d && printf -v header '%s %6s %6s' "$header" "d/c~" "a/d~"
 printf -v header '%s %11s' "$header" "a max RSS"
 for way in "${ways[@]}"; do printf -v header '%s %6s' "$header" "rt $way"; done
 echo "$header"

@@ -7,7 +7,10 @@
 #   - a scan of the seven fixed tables only (SYNCTABLEID empty);
 #   - scans of N1 and N2 listed tables (plus the seven fixed ones);
 # then the cost of one table (the slope between the two sizes), the rest of
-# each scan after the attach, and the bound 10 + tables/50 for it.
+# each scan after the attach, and the bound for it: 4 + one per 127 tables
+# (the transaction's start, the catalog statement's prepare, its run with
+# the fetch of its rows, the commit, and one read per 127 tables, the most
+# one statement takes: kTablesPerRead in src/scan/CheckStatements.h).
 #
 #   bash bench/roundtrips.sh            (N1=100, N2=200, R=10 rows a table)
 set -euo pipefail
@@ -56,9 +59,10 @@ printf 'Round trips of a report-only scan (%s, %s)\n' "$(date -u +%Y-%m-%d)" "$(
 printf '  attach + detach alone:        %5d\n' "$attach"
 printf '  isql-fb connect + quit:       %5d\n' "$isql_attach"
 awk -v a="$attach" -v s0="$s0" -v s1="$s1" -v s2="$s2" -v t1="$t1" -v t2="$t2" 'BEGIN {
-    row("  scan of %4d tables:          %5d   after the attach %5d   bound 10 + N/50 = %6.1f\n", 7, s0)
-    row("  scan of %4d tables:          %5d   after the attach %5d   bound 10 + N/50 = %6.1f\n", t1, s1)
-    row("  scan of %4d tables:          %5d   after the attach %5d   bound 10 + N/50 = %6.1f\n", t2, s2)
+    row("  scan of %4d tables:          %5d   after the attach %5d   bound 4 + ceil(N/127) = %2d\n", 7, s0)
+    row("  scan of %4d tables:          %5d   after the attach %5d   bound 4 + ceil(N/127) = %2d\n", t1, s1)
+    row("  scan of %4d tables:          %5d   after the attach %5d   bound 4 + ceil(N/127) = %2d\n", t2, s2)
     printf "  per table (slope %d to %d):   %7.2f\n", t1, t2, (s2 - s1) / (t2 - t1)
 }
-function row(format, tables, total) { printf format, tables, total, total - a, 10 + tables / 50 }'
+# One read per 127 tables, rounded up: 1 to 127 tables take one, 128 to 254 two.
+function row(format, tables, total) { printf format, tables, total, total - a, 4 + int((tables + 126) / 127) }'

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -14,6 +15,17 @@
 
 #include <sys/prctl.h>
 #include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define BRENKA_LEAK_CHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define BRENKA_LEAK_CHECK 1
+#endif
+#endif
+#ifdef BRENKA_LEAK_CHECK
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "cli/run/CliFrontEnd.h"
 #include "cli/input/CliOptions.h"
@@ -215,9 +227,25 @@ int Scan(CliOptions options, const LocaleText& text, OutputFile& output, OutputT
     return status;
 }
 
-} // namespace
+// Ends the process without the client library's shutdown: once any
+// connection has been made, the library's exit handler waits 50 ms before it
+// closes connections that are all closed by then. Called when the program
+// is done: every connection closed, the output written and committed or
+// discarded, every object of the run gone. Standard output and error are
+// flushed; under the leak checker the leaks are looked for first, as they
+// would be at a normal exit.
+[[noreturn]] void EndWithoutLibraryShutdown(int status)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+#ifdef BRENKA_LEAK_CHECK
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(status);
+}
 
-int main(int argc, char** argv)
+int Run(int argc, char** argv)
 {
     StandardFiles files;
     try {
@@ -275,4 +303,11 @@ int main(int argc, char** argv)
         ShowError(error);
         return kRunFailed;
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    EndWithoutLibraryShutdown(Run(argc, argv));
 }

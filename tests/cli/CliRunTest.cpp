@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "CliTestSupport.h"
+#include "support/TempFolder.h"
 
 namespace brenka::test {
 namespace {
@@ -69,6 +74,35 @@ TEST(CliRun, PrintsEachFormatAndExitsLikeDiff)
         EXPECT_EQ(r.out, step.out);
         EXPECT_EQ(r.err, ""); // no progress without a terminal
         ExpectNoPassword(r);
+    }
+}
+
+// Once a process has connected, the client library's exit handler sleeps
+// 50 ms before it closes connections that are all closed by then. A run
+// ends without it, its output whole. Seen through strace, where it can
+// trace.
+TEST(CliRun, EndsWithoutTheClientLibrarysPauseAndWithItsWholeOutput)
+{
+    const std::string strace = "/usr/bin/strace";
+    if (::access(strace.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "no " << strace;
+    TempDatabase db;
+    db.Execute(LaggingSchema());
+    const TempFolder folder;
+    const std::string trace = (folder.Path() / "trace").string();
+    for (const std::string& location : {db.Path(), "\\\\127.0.0.1\\" + db.Path()}) {
+        SCOPED_TRACE(location);
+        const ProcessResult r = RunProcess(
+            strace,
+            {"-f", "-qq", "-e", "trace=clock_nanosleep,nanosleep", "-o", trace, kCli, "--format", "tsv", location},
+            WithCredentials());
+        if (r.status != 1 && r.err.find("ptrace") != std::string::npos)
+            GTEST_SKIP() << "strace cannot trace here: " << r.err;
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_EQ(r.out, kLaggingRows);
+        std::ifstream file(trace);
+        const std::string calls((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(calls.find("tv_sec=0, tv_nsec=50000000"), std::string::npos) << calls;
     }
 }
 
