@@ -201,23 +201,57 @@ int Scan(CliOptions options, const LocaleText& text, OutputFile& output, OutputT
     bool failed = false;
     bool lagging = false;
     for (const DatabaseRunResult& result : run.results) {
+        if (result.error) {
+            try {
+                std::rethrow_exception(result.error);
+            } catch (const std::exception& error) {
+                ShowError(error);
+            } catch (...) {
+                ShowText("The scan failed.");
+            }
+        }
         failed = failed || result.failed;
         lagging = lagging || result.lagging > 0;
     }
     const int status = failed ? kRunFailed : lagging ? kRowsListed : kNothingListed;
-    // An attach given up at the bound still runs inside the client library:
-    // the output is complete, and the program ends without taking the
-    // library down under it.
-    if (Connection::OpeningsLeftRunning()) {
+    // An attach or detach given up at the bound still runs inside the client
+    // library: the output is complete, and the program ends without taking
+    // the library down under it.
+    if (Connection::CallsLeftRunning()) {
         std::cerr << std::flush;
         std::_Exit(status);
     }
     return status;
 }
 
+int Run(int argc, char** argv);
+
 } // namespace
 
 int main(int argc, char** argv)
+{
+    // SIGINT and SIGTERM wait from the first instant for the run's
+    // Interruption, which takes them once it watches (the password prompt
+    // lets them end the program at once, the terminal restored).
+    try {
+        BlockInterruptions();
+    } catch (const std::exception& error) {
+        ShowError(error);
+        return kRunFailed;
+    }
+    const int status = Run(argc, argv);
+    // One that came while nothing watched ends the run as interrupted: it
+    // ended before its scan could start, and --output's file is as it was.
+    if (const int signal = UnwatchedInterruption()) {
+        ShowText(RunInterrupted().what());
+        return 128 + signal;
+    }
+    return status;
+}
+
+namespace {
+
+int Run(int argc, char** argv)
 {
     StandardFiles files;
     try {
@@ -266,7 +300,7 @@ int main(int argc, char** argv)
         if (options.help || options.version) {
             output.Stream() << (options.help ? UsageText() : std::string("brenka-cli ") + BRENKA_VERSION + "\n");
             output.Finish();
-            if (replaced)
+            if (replaced && !UnwatchedInterruption())
                 replaced->Commit();
             return 0;
         }
@@ -276,3 +310,5 @@ int main(int argc, char** argv)
         return kRunFailed;
     }
 }
+
+} // namespace
