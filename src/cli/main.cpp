@@ -226,6 +226,20 @@ int Scan(CliOptions options, const LocaleText& text, OutputFile& output, OutputT
 
 int Run(int argc, char** argv);
 
+// SIGINT and SIGTERM wait from before the libraries' own start-up: a
+// program's pre-initialisation functions run before any library's
+// initialisation. Only the loading of the libraries comes earlier.
+extern "C" void HoldInterruptionsEarly(int, char**, char**)
+{
+    sigset_t set;
+    ::sigemptyset(&set);
+    ::sigaddset(&set, SIGINT);
+    ::sigaddset(&set, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*const kHoldInterruptionsEarly)(int, char**, char**) =
+    HoldInterruptionsEarly;
+
 } // namespace
 
 int main(int argc, char** argv)

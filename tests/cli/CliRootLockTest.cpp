@@ -2,6 +2,7 @@
 // user can open root's lock files, whatever root's runs leave behind, and of
 // two runs that meet on one database exactly one reports each raise.
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -83,6 +84,9 @@ public:
         if (pid_ == 0) {
             ::dup2(password[0], STDIN_FILENO);
             ::dup2(said[1], STDOUT_FILENO);
+            // su's prompt goes nowhere.
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDERR_FILENO);
             ::close(said[0]);
             ::close(password[1]);
             std::vector<char*> argv;
@@ -168,7 +172,7 @@ TEST(CliRootLock, NoOtherUserCanHoldRootsLock)
     const BoundedResult r = Cli({"--adjust", "--format", "tsv", "--timeout", "5", db.Path()});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, db.Path() + "\t" + "JEDTL\tJEDTLNO_GENERATOR\t120\t100\n" + db.Path() + "\tCUST\tCUST_GEN\t8\t7\n");
+    EXPECT_EQ(r.out, kLaggingRows);
     EXPECT_LT(r.seconds, 4.0);
     EXPECT_EQ(db.QueryInt("SELECT GEN_ID(CUST_GEN, 0) FROM RDB$DATABASE"), 8);
     EXPECT_EQ(db.QueryInt("SELECT GEN_ID(JEDTLNO_GENERATOR, 0) FROM RDB$DATABASE"), 120);

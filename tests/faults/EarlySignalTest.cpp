@@ -1,7 +1,9 @@
-// SIGTERM and SIGINT in the first milliseconds of a run, before its scan
-// has started: the run ends as interrupted (exit 143 or 130, "Interrupted."
-// on stderr), and --output's file keeps its old content, with no new file
-// left beside it.
+// SIGTERM and SIGINT in the first milliseconds of a run, from the moment the
+// system's loader hands the program over, before its scan has started: the
+// run ends as interrupted (exit 143 or 130, "Interrupted." on stderr), and
+// --output's file keeps its old content, with no new file left beside it.
+// The loader's moment is told by an audit module of the loader's own
+// (LD_AUDIT), which writes a byte to descriptor 3 then.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -35,8 +38,8 @@ struct Ended {
     std::string err;
 };
 
-// Starts the program, waits until it has become brenka-cli (exec done),
-// waits `delay` more and sends `signal`.
+// Starts the program, waits until the loader is done with it, waits
+// `delay` more and sends `signal`.
 Ended SignalledRun(const std::vector<std::string>& args, const std::string& errFile, int signal,
                    std::chrono::microseconds delay)
 {
@@ -45,6 +48,10 @@ Ended SignalledRun(const std::vector<std::string>& args, const std::string& errF
     std::vector<std::string> envItems;
     for (const auto& [name, value] : CliEnvironment(ServerCredentials().password))
         envItems.push_back(name + "=" + value);
+    envItems.push_back(std::string("LD_AUDIT=") + BRENKA_LOADER_AUDIT);
+    int loaded[2];
+    if (::pipe2(loaded, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe");
     std::vector<char*> argv, envp;
     for (std::string& item : argvItems)
         argv.push_back(item.data());
@@ -58,29 +65,30 @@ Ended SignalledRun(const std::vector<std::string>& args, const std::string& errF
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, loaded[1], 3);
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
+    ::close(loaded[1]);
+    if (spawned != 0) {
+        ::close(loaded[0]);
         throw std::runtime_error("posix_spawn failed");
-    const fs::path program = fs::canonical(kCli);
-    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    for (std::error_code error; fs::read_symlink(exe, error) != program;) {
-        if (std::chrono::steady_clock::now() > giveUp)
-            break;
-        std::this_thread::yield();
     }
+    char byte = 0;
+    const bool handedOver = ::read(loaded[0], &byte, 1) == 1;
+    ::close(loaded[0]);
     std::this_thread::sleep_for(delay);
     ::kill(pid, signal);
     int status = 0;
     ::waitpid(pid, &status, 0);
     Ended ended;
+    if (!handedOver)
+        ended.err = "the loader never said it was done\n";
     if (WIFEXITED(status))
         ended.status = WEXITSTATUS(status);
     else
         ended.signal = WTERMSIG(status);
-    ended.err = ReadFileText(errFile);
+    ended.err += ReadFileText(errFile);
     return ended;
 }
 
@@ -97,20 +105,13 @@ TEST(EarlySignal, TheFirstMillisecondsEndAsInterrupted)
         int signal;
         int microseconds;
     };
-    const Case cases[] = {{SIGTERM, 2000}, {SIGTERM, 4000}, {SIGTERM, 7000},  {SIGTERM, 10000},
-                          {SIGTERM, 15000}, {SIGTERM, 25000}, {SIGINT, 3000}, {SIGINT, 12000}};
+    const Case cases[] = {{SIGTERM, 200},  {SIGTERM, 1000}, {SIGTERM, 2000}, {SIGTERM, 4000}, {SIGTERM, 7000},
+                          {SIGTERM, 10000}, {SIGTERM, 15000}, {SIGINT, 500}, {SIGINT, 3000}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(strsignal(c.signal)) + " " + std::to_string(c.microseconds) + " us after exec");
-        // A machine busy enough to keep the system's loader past the delay
-        // is given two more tries: before the program's first instruction
-        // the signal ends it as the system does.
-        Ended ended;
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            ended = SignalledRun({"--adjust", "--format", "json", "--output", report, db.Path()}, errFile, c.signal,
-                                 std::chrono::microseconds(c.microseconds));
-            if (ended.signal == 0)
-                break;
-        }
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " " + std::to_string(c.microseconds) +
+                     " us after the loader");
+        const Ended ended = SignalledRun({"--adjust", "--format", "json", "--output", report, db.Path()}, errFile,
+                                         c.signal, std::chrono::microseconds(c.microseconds));
         EXPECT_EQ(ended.signal, 0);
         EXPECT_EQ(ended.status, 128 + c.signal) << ended.err;
         EXPECT_TRUE(ended.err.ends_with("brenka-cli: Interrupted.\n")) << ended.err;
