@@ -276,8 +276,9 @@ bool GeneratorCheck::TakeTurn(TableRow& row)
         if (!beforeAdvance_ || !beforeAdvance_())
             return false;
     } catch (...) {
-        // Not raised: the row is told as found.
-        events_.TableDecided(row);
+        // Not raised: the row is told as an advance that was never sent.
+        events_.AdvanceSending(row);
+        events_.AdvanceDone(row);
         throw;
     }
     ++turnsTaken_;

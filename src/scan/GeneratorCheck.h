@@ -97,7 +97,8 @@ private:
     std::optional<std::int64_t> HighestKey(const TBrenkaTableInfo& table, const std::optional<Number>& read) const;
 
     // Takes the turn among adjusters before a lagging row is told; true
-    // when it was just taken. A refusal tells the row as lagging first.
+    // when it was just taken. A refusal tells the row as an advance never
+    // sent (lagging) first.
     bool TakeTurn(TableRow& row);
     // Compares, lists and adjusts; true when the generator was advanced.
     bool Decide(const TBrenkaTableInfo& table, const StatementNames& names, const Values& values, bool adjust);
