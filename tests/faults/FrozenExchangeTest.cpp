@@ -112,8 +112,9 @@ std::vector<std::size_t> FreezePoints(std::size_t total)
 void Check(const Case& c, const TempDatabase& db)
 {
     SCOPED_TRACE(c.Name());
-    if (c.adjust)
-        Reset(db);
+    // The same conversation as the counted one: an adjusting case before
+    // on this database raised the generators.
+    Reset(db);
     TcpRelay relay;
     relay.FreezeAfterServerBytes(c.freezeAfter);
     const BoundedResult r = RunThrough(relay, db, c.adjust);
