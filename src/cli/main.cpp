@@ -169,6 +169,18 @@ int Scan(CliOptions options, const LocaleText& text, OutputFile& output, OutputT
     printer->Start();
     const RunAllResult run = RunAll(shared, locations, options.jobs);
     order.ClearProgress();
+    // A scan left behind on its thread, or an attach or detach given up at
+    // the bound, still runs inside the client library: nothing may be taken
+    // down under it, so the program ends without unwinding once its output
+    // is done, a new file for FILE removed unless it took FILE's place.
+    const auto endNow = [&](int status) {
+        if (!run.abandoned && !Connection::CallsLeftRunning())
+            return;
+        std::cerr << std::flush;
+        if (replaced)
+            replaced->Discard();
+        std::_Exit(status);
+    };
     if (interruption.Interrupted()) {
         DatabaseEnd interrupted;
         interrupted.error = RunInterrupted().what();
@@ -182,19 +194,15 @@ int Scan(CliOptions options, const LocaleText& text, OutputFile& output, OutputT
         if (replaced && !interruption.Interrupted())
             replaced->Commit();
     } catch (const std::exception& error) {
-        if (!interruption.Interrupted())
-            throw;
         ShowError(error);
+        if (!interruption.Interrupted()) {
+            endNow(kRunFailed);
+            return kRunFailed;
+        }
     }
     if (interruption.Interrupted()) {
         ShowText(RunInterrupted().what());
-        // A scan left behind still runs on its thread: nothing may be
-        // taken down under it, so the program ends here, its output done.
-        if (run.abandoned) {
-            if (replaced)
-                replaced->Discard();
-            std::_Exit(interruption.ExitStatus());
-        }
+        endNow(interruption.ExitStatus());
         return interruption.ExitStatus();
     }
 
@@ -214,13 +222,7 @@ int Scan(CliOptions options, const LocaleText& text, OutputFile& output, OutputT
         lagging = lagging || result.lagging > 0;
     }
     const int status = failed ? kRunFailed : lagging ? kRowsListed : kNothingListed;
-    // An attach or detach given up at the bound still runs inside the client
-    // library: the output is complete, and the program ends without taking
-    // the library down under it.
-    if (Connection::CallsLeftRunning()) {
-        std::cerr << std::flush;
-        std::_Exit(status);
-    }
+    endNow(status);
     return status;
 }
 

@@ -204,6 +204,8 @@ void Connection::Detach()
     {
         const std::lock_guard lock(impl_->mutex);
         attachment = std::move(impl_->attachment);
+        if (!attachment)
+            return; // closed meanwhile
         if (impl_->boundedClose) {
             pending = std::make_shared<PendingDetach>();
             // Broken off already: the server is not waited for at all.
