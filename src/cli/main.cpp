@@ -239,8 +239,8 @@ extern "C" void HoldInterruptionsEarly(int, char**, char**)
     ::sigaddset(&set, SIGTERM);
     ::sigprocmask(SIG_BLOCK, &set, nullptr);
 }
-[[gnu::section(".preinit_array"), gnu::used]] void (*const kHoldInterruptionsEarly)(int, char**, char**) =
-    HoldInterruptionsEarly;
+[[gnu::section(".preinit_array"), gnu::used]] void (*const kHoldInterruptionsEarly)(int, char**,
+                                                                                    char**) = HoldInterruptionsEarly;
 
 } // namespace
 

@@ -39,8 +39,7 @@ BoundedResult Cli(const std::vector<std::string>& args, const std::vector<std::s
     return RunBounded(all.front(), {all.begin() + 1, all.end()}, options);
 }
 
-const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup",
-                                            "--clear-groups"};
+const std::vector<std::string> kAsNobody = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
 
 std::string IdentityOf(const TempDatabase& db)
 {
@@ -72,13 +71,13 @@ public:
         int said[2], password[2];
         if (::pipe(said) != 0 || ::pipe(password) != 0)
             throw std::runtime_error("pipe");
-        const std::string script =
-            "$^F = 1000; my @held; $| = 1;"
-            "for my $p (@ARGV) { if (open(my $f, '<', $p)) { if (flock($f, 6)) { push @held, $f; print qq(held $p\\n); }"
-            " else { print qq(busy $p\\n); } } else { print qq(refused $p: $!\\n); } }"
-            "print qq(ready\\n); close STDOUT; exec '/usr/bin/su', '-c', 'true', 'root' or die;";
-        std::vector<std::string> args = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
-                                         "/usr/bin/perl", "-e", script};
+        const std::string script = "$^F = 1000; my @held; $| = 1;"
+                                   "for my $p (@ARGV) { if (open(my $f, '<', $p)) { if (flock($f, 6)) { push @held, "
+                                   "$f; print qq(held $p\\n); }"
+                                   " else { print qq(busy $p\\n); } } else { print qq(refused $p: $!\\n); } }"
+                                   "print qq(ready\\n); close STDOUT; exec '/usr/bin/su', '-c', 'true', 'root' or die;";
+        std::vector<std::string> args = {
+            "/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "/usr/bin/perl", "-e", script};
         args.insert(args.end(), paths.begin(), paths.end());
         pid_ = ::fork();
         if (pid_ == 0) {
@@ -100,7 +99,8 @@ public:
         ::close(password[0]);
         passwordPipe_ = password[1];
         char buffer[4096];
-        for (ssize_t n; report_.find("ready\n") == std::string::npos && (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
+        for (ssize_t n;
+             report_.find("ready\n") == std::string::npos && (n = ::read(said[0], buffer, sizeof buffer)) > 0;)
             report_.append(buffer, static_cast<std::size_t>(n));
         ::close(said[0]);
     }
@@ -224,7 +224,7 @@ TEST(CliRootLock, TwoAdjustersReportEachRaiseOnce)
                 SCOPED_TRACE(table);
                 const std::string a = one.count(table) ? one.at(table) : "", b = two.count(table) ? two.at(table) : "";
                 EXPECT_TRUE((a == "set" && b == "ok") || (a == "ok" && b == "set")) << a << " and " << b << "\n"
-                                                                                  << first.out << second.out;
+                                                                                    << first.out << second.out;
             }
             EXPECT_EQ(db.QueryInt("SELECT GEN_ID(CUST_GEN, 0) FROM RDB$DATABASE"), 8);
             EXPECT_EQ(db.QueryInt("SELECT GEN_ID(JEDTLNO_GENERATOR, 0) FROM RDB$DATABASE"), 120);

@@ -105,11 +105,10 @@ TEST(EarlySignal, TheFirstMillisecondsEndAsInterrupted)
         int signal;
         int microseconds;
     };
-    const Case cases[] = {{SIGTERM, 200},  {SIGTERM, 1000}, {SIGTERM, 2000}, {SIGTERM, 4000}, {SIGTERM, 7000},
-                          {SIGTERM, 10000}, {SIGTERM, 15000}, {SIGINT, 500}, {SIGINT, 3000}};
+    const Case cases[] = {{SIGTERM, 200},   {SIGTERM, 1000},  {SIGTERM, 2000}, {SIGTERM, 4000}, {SIGTERM, 7000},
+                          {SIGTERM, 10000}, {SIGTERM, 15000}, {SIGINT, 500},   {SIGINT, 3000}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(strsignal(c.signal)) + " " + std::to_string(c.microseconds) +
-                     " us after the loader");
+        SCOPED_TRACE(std::string(strsignal(c.signal)) + " " + std::to_string(c.microseconds) + " us after the loader");
         const Ended ended = SignalledRun({"--adjust", "--format", "json", "--output", report, db.Path()}, errFile,
                                          c.signal, std::chrono::microseconds(c.microseconds));
         EXPECT_EQ(ended.signal, 0);

@@ -79,7 +79,11 @@ BoundedResult RunThrough(const TcpRelay& relay, const TempDatabase& db, bool adj
     BoundedRunOptions options;
     options.env = CliEnvironment(ServerCredentials().password);
     options.bound = std::chrono::seconds(60);
-    std::vector<std::string> args = {"--all", "--format", "json", "--timeout", std::to_string(kTimeout),
+    std::vector<std::string> args = {"--all",
+                                     "--format",
+                                     "json",
+                                     "--timeout",
+                                     std::to_string(kTimeout),
                                      LocationThroughPort(relay.Port(), db.Path())};
     if (adjust)
         args.insert(args.begin(), "--adjust");

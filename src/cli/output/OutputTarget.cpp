@@ -32,8 +32,8 @@ bool IsStandardOutput(const std::string& path)
 {
     struct stat named {};
     struct stat output {};
-    return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 &&
-           named.st_dev == output.st_dev && named.st_ino == output.st_ino;
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 && named.st_dev == output.st_dev &&
+           named.st_ino == output.st_ino;
 }
 
 } // namespace
@@ -47,8 +47,7 @@ OutputTarget::OutputTarget(const std::string& path)
     }
     PathEnd place = ResolveTrustedPath(path);
     struct stat info {};
-    if (::fstatat(place.folder.Get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-        S_ISREG(info.st_mode)) {
+    if (::fstatat(place.folder.Get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(info.st_mode)) {
         replaced_.emplace(std::move(place), path);
         return;
     }

@@ -73,8 +73,7 @@ ReplacedFile::ReplacedFile(PathEnd place, std::string path) : place_(std::move(p
     // and not ending as the file does.
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         const std::string name = "." + place_.name + "." + RandomSuffix();
-        fd_ = ::openat(place_.folder.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                       0600);
+        fd_ = ::openat(place_.folder.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd_ >= 0) {
             temporary_ = name;
             return;
