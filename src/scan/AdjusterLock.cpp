@@ -73,7 +73,10 @@ void MakeFolder(const std::string& path)
 std::string AdjusterLock::LockFolder()
 {
     const uid_t uid = ::geteuid();
-    if (uid == 0)
+    // Root's under /run, which only root may write; a system without /run
+    // gets the temporary folder's form below.
+    struct stat run {};
+    if (uid == 0 && ::lstat("/run", &run) == 0 && S_ISDIR(run.st_mode))
         return kRootFolder;
     // The user's runtime folder, which the system makes for each user with
     // mode 0700; else a folder of the user's own in the temporary folder.

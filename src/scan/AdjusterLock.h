@@ -51,8 +51,8 @@ public:
     // Where the lock file of `identity` lies.
     static std::string LockFilePath(const std::string& identity);
     // The folder of this user's lock files: root's /run/brenka; another
-    // user's $XDG_RUNTIME_DIR or /run/user/UID when it is theirs alone, else
-    // /tmp/brenka-UID.
+    // user's $XDG_RUNTIME_DIR or /run/user/UID when it is theirs alone; else
+    // (and for root on a system without /run) /tmp/brenka-UID.
     static std::string LockFolder();
 
 private:
