@@ -181,6 +181,18 @@ int Scan(CliOptions options, const LocaleText& text, OutputFile& output, OutputT
     printer->Start();
     const RunAllResult run = RunAll(shared, locations, options.jobs);
     order.ClearProgress();
+    // A scan left behind on its thread, or an attach or detach given up at
+    // the bound, still runs inside the client library: nothing may be taken
+    // down under it, so the program ends without unwinding once its output
+    // is done, a new file for FILE removed unless it took FILE's place.
+    const auto endNow = [&](int status) {
+        if (!run.abandoned && !Connection::CallsLeftRunning())
+            return;
+        std::cerr << std::flush;
+        if (replaced)
+            replaced->Discard();
+        std::_Exit(status);
+    };
     if (interruption.Interrupted()) {
         DatabaseEnd interrupted;
         interrupted.error = RunInterrupted().what();
@@ -194,56 +206,54 @@ int Scan(CliOptions options, const LocaleText& text, OutputFile& output, OutputT
         if (replaced && !interruption.Interrupted())
             replaced->Commit();
     } catch (const std::exception& error) {
-        if (!interruption.Interrupted())
-            throw;
         ShowError(error);
+        if (!interruption.Interrupted()) {
+            endNow(kRunFailed);
+            return kRunFailed;
+        }
     }
     if (interruption.Interrupted()) {
         ShowText(RunInterrupted().what());
-        // A scan left behind still runs on its thread: nothing may be
-        // taken down under it, so the program ends here, its output done.
-        if (run.abandoned) {
-            if (replaced)
-                replaced->Discard();
-            std::_Exit(interruption.ExitStatus());
-        }
+        endNow(interruption.ExitStatus());
         return interruption.ExitStatus();
     }
 
     bool failed = false;
     bool lagging = false;
     for (const DatabaseRunResult& result : run.results) {
+        if (result.error) {
+            try {
+                std::rethrow_exception(result.error);
+            } catch (const std::exception& error) {
+                ShowError(error);
+            } catch (...) {
+                ShowText("The scan failed.");
+            }
+        }
         failed = failed || result.failed;
         lagging = lagging || result.lagging > 0;
     }
     const int status = failed ? kRunFailed : lagging ? kRowsListed : kNothingListed;
-    // An attach given up at the bound still runs inside the client library:
-    // the output is complete, and the program ends without taking the
-    // library down under it.
-    if (Connection::OpeningsLeftRunning()) {
-        std::cerr << std::flush;
-        std::_Exit(status);
-    }
+    endNow(status);
     return status;
 }
 
-// Ends the process without the client library's shutdown: once any
-// connection has been made, the library's exit handler waits 50 ms before it
-// closes connections that are all closed by then. Called when the program
-// is done: every connection closed, the output written and committed or
-// discarded, every object of the run gone. Standard output and error are
-// flushed; under the leak checker the leaks are looked for first, as they
-// would be at a normal exit.
-[[noreturn]] void EndWithoutLibraryShutdown(int status)
+int Run(int argc, char** argv);
+
+// SIGINT and SIGTERM wait from before the libraries' own start-up: a
+// program's pre-initialisation functions run before any library's
+// initialisation. Only the loading of the libraries comes earlier.
+extern "C" void HoldInterruptionsEarly(int, char**, char**)
 {
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-#ifdef BRENKA_LEAK_CHECK
-    __lsan_do_leak_check();
-#endif
-    std::_Exit(status);
+    sigset_t set;
+    ::sigemptyset(&set);
+    ::sigaddset(&set, SIGINT);
+    ::sigaddset(&set, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &set, nullptr);
 }
+[[gnu::section(".preinit_array"), gnu::used]] void (*const kHoldInterruptionsEarly)(int, char**,
+                                                                                    char**) = HoldInterruptionsEarly;
+
 
 int Run(int argc, char** argv)
 {
@@ -294,7 +304,7 @@ int Run(int argc, char** argv)
         if (options.help || options.version) {
             output.Stream() << (options.help ? UsageText() : std::string("brenka-cli ") + BRENKA_VERSION + "\n");
             output.Finish();
-            if (replaced)
+            if (replaced && !UnwatchedInterruption())
                 replaced->Commit();
             return 0;
         }
@@ -305,9 +315,48 @@ int Run(int argc, char** argv)
     }
 }
 
+int RunWithInterruptionsHeld(int argc, char** argv)
+{
+    // SIGINT and SIGTERM wait from the first instant for the run's
+    // Interruption, which takes them once it watches (the password prompt
+    // lets them end the program at once, the terminal restored).
+    try {
+        BlockInterruptions();
+    } catch (const std::exception& error) {
+        ShowError(error);
+        return kRunFailed;
+    }
+    const int status = Run(argc, argv);
+    // One that came while nothing watched ends the run as interrupted: it
+    // ended before its scan could start, and --output's file is as it was.
+    if (const int signal = UnwatchedInterruption()) {
+        ShowText(RunInterrupted().what());
+        return 128 + signal;
+    }
+    return status;
+}
+
+// Ends the process without the client library's shutdown: once any
+// connection has been made, the library's exit handler waits 50 ms before it
+// closes connections that are all closed by then. Called when the program
+// is done: every connection closed, the output written and committed or
+// discarded, every object of the run gone. Standard output and error are
+// flushed; under the leak checker the leaks are looked for first, as they
+// would be at a normal exit.
+[[noreturn]] void EndWithoutLibraryShutdown(int status)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+#ifdef BRENKA_LEAK_CHECK
+    __lsan_do_leak_check();
+#endif
+    std::_Exit(status);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    EndWithoutLibraryShutdown(Run(argc, argv));
+    EndWithoutLibraryShutdown(RunWithInterruptionsHeld(argc, argv));
 }

@@ -71,7 +71,7 @@ ConnectSettings CopyOf(const ConnectSettings& p)
     return copy;
 }
 
-std::atomic<bool> openingsLeftRunning{false};
+std::atomic<bool> callsLeftRunning{false};
 
 // An attach on a thread of its own, and what became of it; shared by the
 // thread and the caller, either of which may be the last to let go.
@@ -113,7 +113,7 @@ fb::Owned<IAttachment> AttachWithin(const ConnectSettings& p, const OpeningBound
     std::unique_lock lock(pending->mutex);
     if (!pending->ended.wait_until(lock, bound.deadline, [&] { return pending->done; })) {
         pending->givenUp = true;
-        openingsLeftRunning = true;
+        callsLeftRunning = true;
         throw ClientError("The server did not answer within " + std::to_string(bound.shownSeconds) + " s.");
     }
     if (pending->error)
@@ -123,9 +123,15 @@ fb::Owned<IAttachment> AttachWithin(const ConnectSettings& p, const OpeningBound
 
 } // namespace
 
-bool Connection::OpeningsLeftRunning() noexcept
+bool Connection::CallsLeftRunning() noexcept
 {
-    return openingsLeftRunning;
+    return callsLeftRunning;
+}
+
+void Connection::BoundClosing()
+{
+    const std::lock_guard lock(impl_->mutex);
+    impl_->boundedClose = true;
 }
 
 void Connection::BoundOpening(std::chrono::seconds bound)
@@ -146,6 +152,7 @@ void Connection::Impl::Attach(fb::Owned<IAttachment> handle, unsigned sqlDialect
     const std::lock_guard lock(mutex);
     attachment = std::move(handle);
     dialect = sqlDialect;
+    brokenOff = false;
 }
 
 fb::Owned<IAttachment> Connection::Impl::Take()
@@ -169,17 +176,77 @@ void Connection::SetConnected(bool on)
     if (on == Connected())
         return;
     if (!on) {
-        fb::Owned<IAttachment> attachment = impl_->Take();
-        try {
-            fb::End(attachment, [](IAttachment* a, fb::Status* s) { a->detach(s); });
-        } catch (...) {
-            fb::Drop(attachment); // unusable either way: drop it and report why
-            throw;
-        }
+        Detach();
         return;
     }
 
     Attach(ReadConnectParams(Params));
+}
+
+namespace {
+
+void DetachNow(fb::Owned<IAttachment>& attachment)
+{
+    try {
+        fb::End(attachment, [](IAttachment* a, fb::Status* s) { a->detach(s); });
+    } catch (...) {
+        fb::Drop(attachment); // unusable either way: drop it and report why
+        throw;
+    }
+}
+
+} // namespace
+
+void Connection::Detach()
+{
+    std::shared_ptr<PendingDetach> pending;
+    fb::Owned<IAttachment> attachment;
+    {
+        const std::lock_guard lock(impl_->mutex);
+        attachment = std::move(impl_->attachment);
+        if (!attachment)
+            return; // closed meanwhile
+        if (impl_->boundedClose) {
+            pending = std::make_shared<PendingDetach>();
+            // Broken off already: the server is not waited for at all.
+            pending->givenUp = impl_->brokenOff;
+            impl_->closing = pending;
+        }
+    }
+    if (!pending) {
+        DetachNow(attachment);
+        return;
+    }
+    // The client library cannot bound a detach: one that outlives the bound
+    // is left to finish on its own thread.
+    std::thread([pending, handle = std::move(attachment)]() mutable {
+        std::exception_ptr error;
+        try {
+            DetachNow(handle);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        const std::lock_guard lock(pending->mutex);
+        pending->error = error;
+        pending->done = true;
+        pending->ended.notify_all();
+    }).detach();
+
+    std::unique_lock lock(pending->mutex);
+    pending->ended.wait(lock, [&] { return pending->done || pending->givenUp; });
+    const bool done = pending->done;
+    const std::exception_ptr error = pending->error;
+    lock.unlock();
+    {
+        const std::lock_guard implLock(impl_->mutex);
+        impl_->closing.reset();
+    }
+    if (!done) {
+        callsLeftRunning = true;
+        throw ClientError("The connection was broken off while it closed");
+    }
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void Connection::Open(const ConnectSettings& settings)
@@ -211,8 +278,21 @@ void Connection::Attach(const ConnectSettings& p)
 void Connection::Cancel()
 {
     const std::lock_guard lock(impl_->mutex);
-    if (impl_->attachment)
+    if (impl_->attachment) {
+        impl_->brokenOff = true;
         fb::Checked([&](fb::Status* s) { impl_->attachment->cancelOperation(s, fb_cancel_abort); });
+    } else if (const std::shared_ptr<PendingDetach> closing = impl_->closing) {
+        impl_->brokenOff = true;
+        const std::lock_guard closingLock(closing->mutex);
+        closing->givenUp = true;
+        closing->ended.notify_all();
+    }
+}
+
+bool Connection::CanBreakOff() const noexcept
+{
+    const std::lock_guard lock(impl_->mutex);
+    return impl_->attachment != nullptr || impl_->closing != nullptr;
 }
 
 void Connection::CancelOperation()

@@ -51,9 +51,12 @@ public:
     // Breaks the connection off from this side (fb_cancel_abort), so that a
     // call waiting on the server, in another thread, fails at once; for a
     // watchdog when the server falls silent. The connection is unusable
-    // afterwards: close it. Safe to call from another thread; does nothing
-    // when closed.
+    // afterwards: close it. A bounded close under way (BoundClosing) is given
+    // up instead. Safe to call from another thread; does nothing when closed.
     void Cancel();
+    // Whether Cancel has anything to break off: the connection is open, or
+    // a bounded close is under way.
+    bool CanBreakOff() const noexcept;
 
     // Asks the server to cancel the call in flight (fb_cancel_raise): that
     // call, in another thread, fails with the server's own error and the
@@ -67,13 +70,19 @@ public:
     // whatever point the attach has reached. The attach itself cannot be
     // cancelled: it goes on, on a thread of its own, and is let go there.
     void BoundOpening(std::chrono::seconds bound);
-    // True once an opening was given up in this process while its attach
-    // still ran: the client library must then not be shut down, and the
+    // Makes every later close one that Cancel can give up: the detach runs
+    // on a thread of its own, and Close waits for it only until Cancel; one
+    // given up is let go there, and Close raises ClientError. A close after
+    // Cancel broke the connection off does not wait for the server at all.
+    void BoundClosing();
+    // True once an opening or a close was given up in this process while its
+    // call still ran: the client library must then not be shut down, and the
     // process should end without it (std::_Exit) once its output is done.
-    static bool OpeningsLeftRunning() noexcept;
+    static bool CallsLeftRunning() noexcept;
 
 private:
     void Attach(const ConnectSettings& settings);
+    void Detach();
 
     std::optional<OpeningBound> openingBound_;
 

@@ -5,6 +5,9 @@
 #include "db/FbHandles.h"
 #include "db/Xpb.h"
 
+#include <condition_variable>
+#include <exception>
+#include <memory>
 #include <mutex>
 
 namespace brenka {
@@ -15,11 +18,27 @@ struct ConnectSettings;
 // role, the SQL dialect, UTF-8 text, and a server to do the checking.
 void AddAttachParams(fb::Xpb& dpb, const ConnectSettings& params);
 
+// A detach on a thread of its own, and what became of it; shared by the
+// thread and the closing call, either of which may be the last to let go.
+struct PendingDetach {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;
+    bool givenUp = false;
+    std::exception_ptr error;
+};
+
 struct Connection::Impl {
-    // Guards the handle against Cancel from another thread.
+    // Guards the handle, the close under way and the flags against Cancel
+    // from another thread.
     mutable std::mutex mutex;
     fb::Owned<Firebird::IAttachment> attachment;
     unsigned dialect = 1;
+    // A bounded close under way, which Cancel gives up.
+    std::shared_ptr<PendingDetach> closing;
+    bool boundedClose = false;
+    // Cancel broke the connection off.
+    bool brokenOff = false;
 
     // Raises ClientError when the connection is not open.
     Firebird::IAttachment* Attached() const;

@@ -27,32 +27,68 @@ namespace {
 
 constexpr std::chrono::milliseconds kPoll{100};
 
-// Every user may read the file, so that the runs of different users take
-// turns on one database: a shared lock needs only read access.
-constexpr mode_t kLockFileMode = 0644;
+// Only this user (and root) ever opens the file: the folder is this user's
+// alone.
+constexpr mode_t kLockFileMode = 0600;
+constexpr mode_t kLockFolderMode = 0700;
+// Root's folder, made on first use.
+constexpr const char* kRootFolder = "/run/brenka";
 
 std::string SystemError(const std::string& what, const std::string& path, int error)
 {
     return what + " " + ShownName(path) + ": " + std::strerror(error) + ".";
 }
 
-bool IsUsableFolder(const char* path)
+// Why the folder at `path` is not this user's alone; empty when it is: a
+// real folder (no link), owned by this user, that no one else may write.
+std::string FolderDistrust(const std::string& path)
 {
     struct stat info {};
-    return path && path[0] == '/' && ::stat(path, &info) == 0 && S_ISDIR(info.st_mode) &&
-           ::access(path, W_OK | X_OK) == 0;
+    if (::lstat(path.c_str(), &info) != 0)
+        return SystemError("cannot use the lock folder", path, errno);
+    if (!S_ISDIR(info.st_mode))
+        return "the lock folder " + ShownName(path) + " is no folder";
+    if (info.st_uid != ::geteuid())
+        return "the lock folder " + ShownName(path) + " belongs to user " + LocalUserName(info.st_uid);
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return "others may write in the lock folder " + ShownName(path);
+    return {};
 }
 
-// The system's folder for lock files, which every user shares; else the
-// temporary folder.
-std::string LockFolder()
+// Whether `path` is set and a folder of this user's alone.
+bool IsPrivateFolder(const char* path)
 {
-    if (IsUsableFolder("/run/lock"))
-        return "/run/lock";
-    if (const char* tmp = std::getenv("TMPDIR"); IsUsableFolder(tmp))
-        return tmp;
-    return "/tmp";
+    return path && path[0] == '/' && FolderDistrust(path).empty();
 }
+
+// Makes the folder `path` (mode 0700) when it is not there yet.
+void MakeFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), kLockFolderMode) != 0 && errno != EEXIST)
+        throw Exception(SystemError("Cannot make the lock folder", path, errno));
+}
+
+} // namespace
+
+std::string AdjusterLock::LockFolder()
+{
+    const uid_t uid = ::geteuid();
+    // Root's under /run, which only root may write; a system without /run
+    // gets the temporary folder's form below.
+    struct stat run {};
+    if (uid == 0 && ::lstat("/run", &run) == 0 && S_ISDIR(run.st_mode))
+        return kRootFolder;
+    // The user's runtime folder, which the system makes for each user with
+    // mode 0700; else a folder of the user's own in the temporary folder.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); IsPrivateFolder(runtime))
+        return runtime;
+    const std::string userRuntime = "/run/user/" + std::to_string(uid);
+    if (IsPrivateFolder(userRuntime.c_str()))
+        return userRuntime;
+    return "/tmp/brenka-" + std::to_string(uid);
+}
+
+namespace {
 
 // FNV-1a: a stable name for any identity. Two identities that met on one
 // name would only take turns needlessly.
@@ -108,9 +144,10 @@ struct OpenedLockFile {
 
 // Opens the lock file, creating it when it is not there. A symbolic link in
 // its place is never followed; what is not a regular file of this user or
-// root is passed by. An existing file is opened without O_CREAT: in a shared
-// folder with the sticky bit the system may refuse O_CREAT on another
-// user's file. O_NONBLOCK: a FIFO in its place does not stall the open.
+// root is passed by (none should be there: the folder is the user's alone).
+// An existing file is opened without O_CREAT, which a folder with the sticky
+// bit may refuse on another user's file. O_NONBLOCK: a FIFO in its place does
+// not stall the open.
 OpenedLockFile OpenLockFile(const std::string& path)
 {
     constexpr int kOpen = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
@@ -254,6 +291,14 @@ AdjusterLock::AdjusterLock(const std::string& identity, const KeepWaiting& keepW
         if (passedBy)
             passedBy(reason);
     };
+    // The folder is this user's alone, so that no other user can open the
+    // file, let alone hold it; one that is not is passed by as a whole.
+    const std::string folder = LockFolder();
+    MakeFolder(folder);
+    if (std::string distrust = FolderDistrust(folder); !distrust.empty()) {
+        passBy(distrust);
+        return;
+    }
     // Tries in a row that found the lock taken but no holder: it may have
     // let go in between.
     int unnamedHolder = 0;
@@ -307,8 +352,7 @@ AdjusterLock::~AdjusterLock()
     if (fd_ < 0)
         return;
     // Removed while still held, so that no file is left behind; a run
-    // waiting on it finds it gone and makes a new one. In a shared folder
-    // only its maker may remove it: another user's stays, empty.
+    // waiting on it finds it gone and makes a new one.
     ::unlink(path_.c_str());
     // Closing the last descriptor of the file lets go of the lock.
     ::close(fd_);

@@ -1,15 +1,15 @@
 #pragma once
-// One adjusting run at a time per database on this machine: an advisory lock
-// (flock) on a file named after the database's identity, in the system's
-// folder for lock files. The kernel lets go of it when the process that holds
-// it ends, however it ends; a holder that ends in order removes the file.
-// Runs that only report never take it.
+// One adjusting run at a time per database on this machine, for one user:
+// an advisory lock (flock) on a file named after the database's identity, in
+// a folder that only the running user may enter (root's /run/brenka, another
+// user's runtime folder). The kernel lets go of it when the process that
+// holds it ends, however it ends; a holder that ends in order removes the
+// file. Runs that only report never take it.
 //
-// The folder is shared by every user, so anything may lie at the file's
-// place. Only a regular file that this user or root owns is taken, and only
-// a holder that runs as this user or root is waited for. Anything else (a
-// file another user made or holds, a link, a FIFO, a folder) is passed by:
-// the run goes on without the lock, as the raise itself is exact (the step is
+// No other user can open the file, so none can hold it. What lies at the
+// file's place all the same (a file of another user, a link, a FIFO, a
+// folder), or a folder that is not the user's alone, is passed by: the run
+// goes on without the lock, as the raise itself is exact (the step is
 // computed in the statement) and a second adjuster only loses the turn.
 
 #include <functional>
@@ -50,6 +50,10 @@ public:
 
     // Where the lock file of `identity` lies.
     static std::string LockFilePath(const std::string& identity);
+    // The folder of this user's lock files: root's /run/brenka; another
+    // user's $XDG_RUNTIME_DIR or /run/user/UID when it is theirs alone; else
+    // (and for root on a system without /run) /tmp/brenka-UID.
+    static std::string LockFolder();
 
 private:
     std::string path_;

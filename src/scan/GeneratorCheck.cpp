@@ -139,12 +139,15 @@ void GeneratorCheck::CheckAll(const TTableList& tables)
         }
 
         const std::optional<std::vector<Values>> values = TryReadTogether(names);
+        const std::size_t turnsAtRead = turnsTaken_;
         // A generator advanced here is read again by a later table of the
         // group that shares it, as a check of its own would.
         std::set<std::string> advanced;
         for (std::size_t i = 0; i < group.size(); ++i) {
             const bool adjust = AdjustNext();
-            const bool fresh = values && !advanced.contains(names[i].generator);
+            // Read before this run's turn came: another adjuster may have
+            // raised it since.
+            const bool fresh = values && !advanced.contains(names[i].generator) && turnsTaken_ == turnsAtRead;
             if (Decide(*group[i], names[i], fresh ? (*values)[i] : ReadAlone(names[i]), adjust))
                 advanced.insert(names[i].generator);
             events_.Progress(++next, count);
@@ -252,10 +255,33 @@ bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const StatementNames&
         events_.TableDecided(row);
         return false;
     }
-    // The row shows the values as read, so it is told before any change.
     row.status = TableRow::Status::Lagging;
+    // Another adjuster may have raised it while this run waited for its
+    // turn: read again then, and reported as found, so that one raise is
+    // reported once.
+    if (TakeTurn(row))
+        return Decide(table, names, ReadAlone(names), adjust);
+    // The row shows the values as read, so it is told before any change.
     events_.AdvanceSending(row);
     Advance(table, names, row);
+    return true;
+}
+
+bool GeneratorCheck::TakeTurn(TableRow& row)
+{
+    try {
+        StopIfAsked(request_);
+        events_.ReadyToAdvance();
+        StopIfAsked(request_);
+        if (!beforeAdvance_ || !beforeAdvance_())
+            return false;
+    } catch (...) {
+        // Not raised: the row is told as an advance that was never sent.
+        events_.AdvanceSending(row);
+        events_.AdvanceDone(row);
+        throw;
+    }
+    ++turnsTaken_;
     return true;
 }
 
@@ -270,8 +296,6 @@ void GeneratorCheck::Advance(const TBrenkaTableInfo& table, const StatementNames
                             TableText(table) + ": it lags by more than a 64-bit step.");
         // The front end may have been told to stop while it wrote the row.
         StopIfAsked(request_);
-        if (beforeAdvance_)
-            beforeAdvance_();
         std::int64_t after = 0;
         try {
             constexpr NumberKind kAnswer[] = {NumberKind::Int64};

@@ -33,14 +33,18 @@ void RequireRaised(const TBrenkaTableInfo& table, std::int64_t after, std::int64
 class GeneratorCheck {
 public:
     using StatementHook = std::function<void(const std::string& sql)>;
-    using AdvanceHook = std::function<void()>;
+    // True when it has just taken the run's turn among adjusters: values
+    // read before may predate another adjuster's raise.
+    using AdvanceHook = std::function<bool()>;
 
     // The request and the transaction outlive the check, and the transaction
     // is active for its whole life; the hook, when set, is told every
     // statement just before it is sent. The request's adjust decision is
     // asked before each table's decision, and its stop is heeded before each
     // decision, after each table and before each advance. beforeAdvance, when
-    // set, runs before each advance is sent, and may raise to stop it.
+    // set, runs before each lagging row is told for its advance, and may
+    // raise to stop it; when it says the turn was just taken, the table is
+    // read again and decided anew.
     GeneratorCheck(ScanEvents& events, const ScanRequest& request, Connection& connection, Transaction& transaction,
                    StatementHook onStatement, AdvanceHook beforeAdvance = {});
 
@@ -92,6 +96,10 @@ private:
     // with a fraction or beyond ±2^53 stops the check at this table.
     std::optional<std::int64_t> HighestKey(const TBrenkaTableInfo& table, const std::optional<Number>& read) const;
 
+    // Takes the turn among adjusters before a lagging row is told; true
+    // when it was just taken. A refusal tells the row as an advance never
+    // sent (lagging) first.
+    bool TakeTurn(TableRow& row);
     // Compares, lists and adjusts; true when the generator was advanced.
     bool Decide(const TBrenkaTableInfo& table, const StatementNames& names, const Values& values, bool adjust);
     // Advances the lagging row's generator and tells its end.
@@ -108,6 +116,8 @@ private:
     Transaction& transaction_;
     StatementHook onStatement_;
     AdvanceHook beforeAdvance_;
+    // How often beforeAdvance_ has said the turn was just taken.
+    std::size_t turnsTaken_ = 0;
     CheckCatalog catalog_;
 };
 

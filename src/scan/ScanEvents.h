@@ -105,6 +105,10 @@ public:
     // it, is neither this user's nor root's. The scan adjusts without it;
     // each advance is exact all the same.
     virtual void AdjustingWithoutLock(const std::string& /*reason*/) {}
+    // Before a lagging table's turn among adjusters is taken: for a front
+    // end that must be ready to tell the row (its output's turn) before the
+    // database's lock is held, so that nothing waits for it while it holds.
+    virtual void ReadyToAdvance() {}
 
     // When the request asked for them: each product table row that leads to
     // no check, before the first check.

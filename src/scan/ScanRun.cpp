@@ -46,16 +46,18 @@ const DatabaseIdentity& TScanner::Identity()
     return *identity_;
 }
 
-void TScanner::HoldAdjusterLock()
+bool TScanner::HoldAdjusterLock()
 {
-    if (!adjusterLock_)
-        adjusterLock_ = std::make_unique<AdjusterLock>(
-            Identity().text,
-            [this](const std::string& holder) {
-                StopIfAsked(request_);
-                return events_.KeepWaitingForDatabase(holder);
-            },
-            [this](const std::string& reason) { events_.AdjustingWithoutLock(reason); });
+    if (adjusterLock_)
+        return false;
+    adjusterLock_ = std::make_unique<AdjusterLock>(
+        Identity().text,
+        [this](const std::string& holder) {
+            StopIfAsked(request_);
+            return events_.KeepWaitingForDatabase(holder);
+        },
+        [this](const std::string& reason) { events_.AdjustingWithoutLock(reason); });
+    return true;
 }
 
 void TScanner::EndRunState() noexcept

@@ -81,8 +81,8 @@ private:
     // Before a generator is advanced: the database's adjuster lock, taken
     // at the first advance and held to the end of the run (or, outside
     // Run, while the scanner lives), so that adjusting runs of one database
-    // take turns.
-    void HoldAdjusterLock();
+    // take turns. True when it was taken just now (or passed by).
+    bool HoldAdjusterLock();
     // Lets go of the run's identity and lock.
     void EndRunState() noexcept;
     // Runs the catalog statement of the given parts.

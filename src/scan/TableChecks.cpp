@@ -76,7 +76,8 @@ void TScanner::CheckTable(const TBrenkaTableInfo& table, bool adjust)
     // Generators stand outside transactions: an advance holds at once, so
     // the reads and the advance share one read-only transaction.
     TransactionGuard guard(transaction_, kCheckTransaction);
-    GeneratorCheck check(events_, request_, connection_, transaction_, OnStatement, [this] { HoldAdjusterLock(); });
+    GeneratorCheck check(events_, request_, connection_, transaction_, OnStatement,
+                         [this] { return HoldAdjusterLock(); });
     check.LoadCatalog();
     check.CheckOne(table, adjust);
     guard.Commit();
@@ -164,7 +165,8 @@ void TScanner::ScanTables(TTableList& tables)
             events_.TableSkipped(row);
     }
 
-    GeneratorCheck check(events_, request_, connection_, transaction_, OnStatement, [this] { HoldAdjusterLock(); });
+    GeneratorCheck check(events_, request_, connection_, transaction_, OnStatement,
+                         [this] { return HoldAdjusterLock(); });
     check.UseCatalog(std::move(catalog.check));
     check.CheckAll(tables);
     guard.Commit();

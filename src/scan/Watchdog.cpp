@@ -99,7 +99,7 @@ void Watchdog::Watch()
             changed_.wait_until(lock, *deadline_);
             continue;
         }
-        if (connection_.Connected()) {
+        if (connection_.CanBreakOff()) {
             try {
                 connection_.Cancel();
                 fired_ = true;

@@ -4,9 +4,10 @@
 // waiting on a silent server fails at once. The bound is set when watching
 // starts (brenka-cli's --timeout) or later, when the user stops the scan.
 //
-// The cancel reaches only an open connection: a bound that passes while the
-// connection is being opened takes effect as soon as it is open (the attach
-// has its own bound of 15 s).
+// The cancel reaches an open connection, and a bounded close under way
+// (Connection::BoundClosing), which it gives up: a bound that passes while
+// the connection is being opened takes effect as soon as it is open (the
+// attach has its own bound).
 
 #include <chrono>
 #include <condition_variable>

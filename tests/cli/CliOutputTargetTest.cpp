@@ -232,5 +232,79 @@ TEST_F(CliOutputTarget, RefusesWhatItMustNotWrite)
     EXPECT_TRUE(StillLagging());
 }
 
+// A folder link that another user plants in a sticky folder that everyone
+// may write (as /tmp is) leads root's output nowhere, whatever the kernel's
+// own protection of links: refused with exit 2, and the file behind it
+// unchanged. Links of root's own along the path are followed.
+TEST_F(CliOutputTarget, AFolderLinkOfAnotherUserOnThePathIsRefused)
+{
+    const fs::path sticky = folder_.Path() / "sticky";
+    fs::create_directory(sticky);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    const fs::path victim = folder_.Path() / "victim";
+    fs::create_directory(victim);
+    const std::string report = (victim / "report.tsv").string();
+    WriteFile(report, "root's own\n");
+    const fs::path planted = sticky / "plant";
+    fs::create_symlink(victim, planted);
+    ASSERT_EQ(::lchown(planted.c_str(), kNobody, kNogroup), 0);
+    // The same link twice over, and behind a link of root's.
+    fs::create_symlink(planted, sticky / "roots-link");
+
+    for (const fs::path& through : {planted, sticky / "roots-link"}) {
+        SCOPED_TRACE(through.string());
+        const std::string output = (through / "report.tsv").string();
+        const ProcessResult r = Run(output);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "brenka-cli: Cannot write " + output + ": " + planted.string() +
+                             " is a symbolic link of user nobody, and only links of this user or root are followed.\n");
+        EXPECT_EQ(ReadFileText(report), "root's own\n");
+        EXPECT_EQ(Names(victim), std::vector<std::string>{"report.tsv"});
+        EXPECT_EQ(Names(sticky), (std::vector<std::string>{"plant", "roots-link"}));
+    }
+    EXPECT_TRUE(StillLagging());
+
+    // Root's own folder links, relative and absolute, lead to the file.
+    fs::create_directory(folder_.Path() / "real");
+    fs::create_symlink("real", folder_.Path() / "relative");
+    fs::create_symlink(folder_.Path() / "relative", sticky / "absolute");
+    const std::string through = (sticky / "absolute" / ".." / "real" / "out.tsv").string();
+    const ProcessResult r = Run(through, false);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(ReadFileText(folder_.Path() / "real" / "out.tsv"), kLaggingRows);
+}
+
+// --output naming the program's own standard output writes to it as it is:
+// into a pipe, appended to a file opened with >>, and onto a terminal.
+TEST_F(CliOutputTarget, StandardOutputByName)
+{
+    const std::string appended = Path("appended");
+    for (const char* name : {"/dev/stdout", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        const std::vector<std::string> run = {kCli, "--format", "tsv", "--output", name, db_.Path()};
+        // bash: the pipeline's status is the program's.
+        std::vector<std::string> piped = {"-c", "set -o pipefail; \"$@\" | cat", "bash"};
+        piped.insert(piped.end(), run.begin(), run.end());
+        const ProcessResult pipe = RunProcess("/bin/bash", piped, WithCredentials());
+        EXPECT_EQ(pipe.status, 1) << pipe.err;
+        EXPECT_EQ(pipe.out, kLaggingRows);
+        EXPECT_EQ(pipe.err, "");
+
+        WriteFile(appended, "kept\n");
+        std::vector<std::string> append = {"-c", "\"$@\" >> " + appended, "bash"};
+        append.insert(append.end(), run.begin(), run.end());
+        const ProcessResult file = RunProcess("/bin/bash", append, WithCredentials());
+        EXPECT_EQ(file.status, 1) << file.err;
+        EXPECT_EQ(ReadFileText(appended), "kept\n" + kLaggingRows);
+        EXPECT_EQ(Names(folder_.Path()), std::vector<std::string>{"appended"});
+
+        const ProcessResult terminal =
+            RunOnTerminal(kCli, {"--format", "tsv", "--output", name, db_.Path()}, WithCredentials());
+        EXPECT_EQ(terminal.status, 1) << terminal.out;
+        EXPECT_NE(terminal.out.find("JEDTL\tJEDTLNO_GENERATOR\t120\t100\r\n"), std::string::npos) << terminal.out;
+    }
+}
+
 } // namespace
 } // namespace brenka::test

@@ -194,7 +194,13 @@ void TcpRelay::Loop()
                         ++answers_;
                     p.clientSpokeLast = false;
                 }
-                open = n > 0 && (withheld_ || SendAll(p.client, buffer, static_cast<std::size_t>(n)));
+                std::size_t pass = n > 0 ? static_cast<std::size_t>(n) : 0;
+                const std::size_t said = serverBytes_.fetch_add(pass);
+                if (said + pass > freezeAfter_) {
+                    pass = said < freezeAfter_ ? freezeAfter_ - said : 0;
+                    frozen_ = true;
+                }
+                open = n > 0 && (withheld_ || pass == 0 || SendAll(p.client, buffer, pass));
             }
             if (!open) {
                 CloseSocket(p.client);

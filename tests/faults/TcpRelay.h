@@ -53,6 +53,15 @@ public:
     // Every byte the clients have said so far, as passed on.
     std::string ClientSaid() const;
 
+    // Passes on the first `bytes` bytes that the server says, over all
+    // connections, and then nothing more: the rest is read and dropped, and
+    // the client waits, mid-answer or between answers, for ever.
+    void FreezeAfterServerBytes(std::size_t bytes) noexcept { freezeAfter_ = bytes; }
+    // How many bytes the server has said, passed on or not.
+    std::size_t ServerBytes() const noexcept { return serverBytes_; }
+    // Whether some byte of the server was held back.
+    bool Frozen() const noexcept { return frozen_; }
+
 private:
     void Loop();
 
@@ -66,6 +75,9 @@ private:
     std::atomic<std::size_t> holdAfter_{kNever};
     std::atomic<std::size_t> withholdAfter_{kNever};
     std::atomic<bool> withheld_{false};
+    std::atomic<std::size_t> freezeAfter_{kNever};
+    std::atomic<std::size_t> serverBytes_{0};
+    std::atomic<bool> frozen_{false};
     std::atomic<bool> dropped_{false};
     std::atomic<bool> held_{false};
     std::atomic<bool> released_{false};

@@ -120,8 +120,8 @@ TEST(AdjusterLock, AHolderThatDiesLetsGo)
 
 // A symbolic link or another kind of file in the lock file's place is
 // passed by, never followed: the lock is not held, what a link points to is
-// left alone, and nothing is removed. The file it makes may be opened by
-// every user, for the runs of another user to take turns with this one's.
+// left alone, and nothing is removed. The file it makes is this user's
+// alone.
 TEST(AdjusterLock, TakesOnlyARegularFileOfItsOwnName)
 {
     const TestIdentity identity;
@@ -158,8 +158,68 @@ TEST(AdjusterLock, TakesOnlyARegularFileOfItsOwnName)
 
     const AdjusterLock held(identity.text, AdjusterLock::KeepWaiting());
     EXPECT_TRUE(held.Held());
-    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// The lock files lie in a folder that only the running user may enter, so
+// that no other user can open one: root's is /run/brenka, made with mode
+// 0700. A folder in the temporary folder that another user made first is
+// passed by, as a whole.
+TEST(AdjusterLock, TheFolderIsTheUsersAlone)
+{
+    const TestIdentity identity;
+    const std::string folder = AdjusterLock::LockFolder();
+    {
+        const AdjusterLock held(identity.text, AdjusterLock::KeepWaiting());
+        EXPECT_TRUE(held.Held());
+    }
+    EXPECT_EQ(fs::path(AdjusterLock::LockFilePath(identity.text)).parent_path(), fs::path(folder));
+    struct stat info {};
+    ASSERT_EQ(::lstat(folder.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_EQ(info.st_mode & 077, 0u) << std::oct << info.st_mode;
+    if (::geteuid() != 0)
+        return;
+    EXPECT_EQ(folder, "/run/brenka");
+
+    // The user daemon, without a runtime folder, finds /tmp/brenka-UID made
+    // by root: it holds nothing there and says why. (Not nobody, whose runs
+    // other tests make.)
+    const passwd* user = ::getpwnam("daemon");
+    ASSERT_NE(user, nullptr);
+    const std::string planted = "/tmp/brenka-" + std::to_string(user->pw_uid);
+    std::error_code ignored;
+    fs::remove_all(planted, ignored);
+    ASSERT_EQ(::mkdir(planted.c_str(), 0777), 0);
+    ::chmod(planted.c_str(), 0777);
+    int told[2];
+    ASSERT_EQ(::pipe(told), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        if (::setgid(user->pw_gid) != 0 || ::setuid(user->pw_uid) != 0)
+            ::_exit(3);
+        std::string reason = "held";
+        try {
+            const AdjusterLock passed(identity.text, AdjusterLock::KeepWaiting(),
+                                      [&](const std::string& why) { reason = why; });
+        } catch (const std::exception& error) {
+            reason = error.what();
+        }
+        [[maybe_unused]] const ssize_t written = ::write(told[1], reason.data(), reason.size());
+        ::_exit(0);
+    }
+    ::close(told[1]);
+    char text[512] = "";
+    const ssize_t n = ::read(told[0], text, sizeof text);
+    ::close(told[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(std::string(text, n > 0 ? static_cast<std::size_t>(n) : 0),
+              "the lock folder " + planted + " belongs to user root");
+    EXPECT_TRUE(fs::is_empty(planted));
+    fs::remove_all(planted, ignored);
 }
 
 } // namespace

@@ -74,14 +74,23 @@ TEST_F(CheckTableTest, ComparesTheGeneratorWithTheHighestKey)
         std::optional<Row> row;
         int generatorAfter;
         // After the catalog's key types: the read, the plain maximum when no
-        // key lies above a negative generator, then the advance.
+        // key lies above a negative generator, then the advance. A lagging
+        // table is read again once the scanner takes its turn among
+        // adjusters, before its first advance: another adjuster may have
+        // raised it. The turn is kept for the scanner's life.
         std::vector<std::string> sent;
     };
     const Case cases[] = {
         {"equal", {100, 120}, 120, true, std::nullopt, 120, {kRead}},
         {"above", {120}, 121, true, std::nullopt, 121, {kRead}},
         {"one below", {100, 120}, 119, false, Row{"T", "G", "120", "119"}, 119, {kRead}},
-        {"one below, adjusted", {100, 120}, 119, true, Row{"T", "G", "120", "119"}, 120, {kRead, advanceTo("120")}},
+        {"one below, adjusted",
+         {100, 120},
+         119,
+         true,
+         Row{"T", "G", "120", "119"},
+         120,
+         {kRead, kRead, advanceTo("120")}},
         {"empty table, generator 0", {}, 0, true, std::nullopt, 0, {kRead}},
         {"empty table, negative generator",
          {},

@@ -60,6 +60,15 @@ public:
         ::sigaction(SIGINT, &action, &oldInt_);
         ::sigaction(SIGTERM, &action, &oldTerm_);
         ::sigaction(SIGHUP, &action, &oldHup_);
+        // The program keeps SIGINT and SIGTERM blocked for its run; here
+        // they end it at once, the terminal restored (one already pending
+        // does so now).
+        sigset_t interruptions;
+        ::sigemptyset(&interruptions);
+        ::sigaddset(&interruptions, SIGINT);
+        ::sigaddset(&interruptions, SIGTERM);
+        ::sigaddset(&interruptions, SIGHUP);
+        ::pthread_sigmask(SIG_UNBLOCK, &interruptions, &oldMask_);
 
         struct termios quiet = saved_;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
@@ -69,6 +78,7 @@ public:
     ~EchoOff()
     {
         ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+        ::pthread_sigmask(SIG_SETMASK, &oldMask_, nullptr);
         ::sigaction(SIGINT, &oldInt_, nullptr);
         ::sigaction(SIGTERM, &oldTerm_, nullptr);
         ::sigaction(SIGHUP, &oldHup_, nullptr);
@@ -81,6 +91,7 @@ private:
     struct termios saved_ {};
     struct sigaction oldInt_ {
     }, oldTerm_{}, oldHup_{};
+    sigset_t oldMask_{};
 };
 
 void WriteAll(int fd, const std::string& text)

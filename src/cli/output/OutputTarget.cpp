@@ -2,22 +2,17 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "db/Errors.h"
-#include "scan/LocalUser.h"
 #include "scan/NameText.h"
 
 namespace brenka::cli {
 
 namespace {
-
-// Symbolic links followed in a row at most, as the kernel's own bound.
-constexpr int kMostLinks = 40;
 
 [[noreturn]] void Refuse(const std::string& path, const std::string& why)
 {
@@ -29,55 +24,31 @@ constexpr int kMostLinks = 40;
     Refuse(path, std::strerror(error));
 }
 
-std::string Folder(const std::string& path)
+// Whether `path` names this program's own standard output (/dev/stdout,
+// /proc/self/fd/1, the file the shell opened for it): the same file as
+// descriptor 1. Whoever owns the links on the way, they lead to what the
+// caller gave this program.
+bool IsStandardOutput(const std::string& path)
 {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// What `path` names once the symbolic links of this user or root are
-// followed: the path itself when it is no link (or nothing yet), else the
-// file at the end of its links. Refuses another user's link and a link to
-// nothing.
-std::string FollowTrustedLinks(const std::string& path)
-{
-    std::string current = path;
-    for (int links = 0; links <= kMostLinks; ++links) {
-        struct stat info {};
-        if (::lstat(current.c_str(), &info) != 0) {
-            if (errno == ENOENT && links > 0)
-                Refuse(path, "it is a symbolic link to nothing");
-            if (errno == ENOENT)
-                return current; // a new file; its folder's errors come when it is made
-            Fail(path, errno);
-        }
-        if (!S_ISLNK(info.st_mode))
-            return current;
-        if (info.st_uid != ::geteuid() && info.st_uid != 0)
-            Refuse(path, "it is a symbolic link of user " + LocalUserName(info.st_uid) +
-                             ", and only links of this user or root are followed");
-        std::vector<char> target(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 255) + 1);
-        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
-        if (length < 0)
-            Fail(path, errno);
-        if (static_cast<std::size_t>(length) >= target.size())
-            continue; // grew meanwhile: read it again
-        const std::string next(target.data(), static_cast<std::size_t>(length));
-        current = next.starts_with('/') ? next : Folder(current) + "/" + next;
-    }
-    Fail(path, ELOOP);
+    struct stat named {};
+    struct stat output {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(STDOUT_FILENO, &output) == 0 && named.st_dev == output.st_dev &&
+           named.st_ino == output.st_ino;
 }
 
 } // namespace
 
 OutputTarget::OutputTarget(const std::string& path)
 {
-    const std::string target = FollowTrustedLinks(path);
+    if (IsStandardOutput(path)) {
+        fd_ = STDOUT_FILENO;
+        ownsFd_ = false;
+        return;
+    }
+    PathEnd place = ResolveTrustedPath(path);
     struct stat info {};
-    if (::lstat(target.c_str(), &info) != 0 || S_ISREG(info.st_mode)) {
-        replaced_.emplace(target);
+    if (::fstatat(place.folder.Get(), place.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(info.st_mode)) {
+        replaced_.emplace(std::move(place), path);
         return;
     }
     if (S_ISDIR(info.st_mode))
@@ -86,11 +57,13 @@ OutputTarget::OutputTarget(const std::string& path)
         Refuse(path, "it is a block device");
     if (S_ISSOCK(info.st_mode))
         Refuse(path, "it is a socket");
+    if (S_ISLNK(info.st_mode))
+        Refuse(path, "it changed while it was opened");
     if (!S_ISCHR(info.st_mode) && !S_ISFIFO(info.st_mode))
         Refuse(path, "it is no file that can be written");
     // No O_CREAT and no O_TRUNC: what is there is written into, never made
     // anew. A link put in its place meanwhile is not followed.
-    fd_ = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
+    fd_ = ::openat(place.folder.Get(), place.name.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0)
         Fail(path, errno);
     struct stat opened {};
@@ -121,10 +94,9 @@ void OutputTarget::Discard() noexcept
 {
     if (replaced_)
         replaced_->Discard();
-    if (fd_ >= 0) {
+    if (fd_ >= 0 && ownsFd_)
         ::close(fd_);
-        fd_ = -1;
-    }
+    fd_ = -1;
 }
 
 } // namespace brenka::cli

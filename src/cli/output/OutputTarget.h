@@ -5,9 +5,12 @@
 // - a character device (/dev/null, a terminal) or a FIFO is written straight
 //   into, with no new file and no rename; a FIFO without a reader waits for
 //   one, as ">" does;
-// - a symbolic link is followed only when this user or root owns it (one
-//   another user plants in /tmp never leads root's run anywhere); the file it
-//   names is then treated so, and a link to nothing is refused;
+// - a symbolic link anywhere on the path is followed only when this user or
+//   root owns it (one another user plants in /tmp never leads root's run
+//   anywhere); the file it names is then treated so, and a link to nothing
+//   is refused (TrustedPath);
+// - the program's own standard output, by any name (/dev/stdout), is
+//   written as it is: a pipe, a terminal, a file opened for appending;
 // - a block device, a socket and a folder are refused.
 
 #include <optional>
@@ -37,8 +40,9 @@ public:
 
 private:
     std::optional<ReplacedFile> replaced_;
-    // A device or FIFO, written in place.
+    // A device or FIFO, written in place; or standard output, not closed.
     int fd_ = -1;
+    bool ownsFd_ = true;
 };
 
 } // namespace brenka::cli

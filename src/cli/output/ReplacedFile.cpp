@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,33 +15,34 @@ namespace brenka::cli {
 
 namespace {
 
-std::string Folder(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path)
-{
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+// Names tried for the new file before giving up.
+constexpr int kNameTries = 100;
 
 [[noreturn]] void Fail(const std::string& path, int error)
 {
     throw Exception("Cannot write " + ShownName(path) + ": " + std::strerror(error) + ".");
 }
 
+// Six letters or digits, as mkstemp would pick.
+std::string RandomSuffix()
+{
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
+    std::string suffix;
+    for (int i = 0; i < 6; ++i)
+        suffix += kLetters[pick(random)];
+    return suffix;
+}
+
 // The old file's owner, group and permissions, passed to the new one: root
 // replacing another user's file leaves it that user's, and a file shared
 // with a group stays shared. A new file's permissions follow the umask.
-void KeepOwnerAndMode(int fd, const std::string& path)
+void KeepOwnerAndMode(int fd, const PathEnd& place, const std::string& path)
 {
     struct stat old {};
     mode_t mode = 0;
-    if (::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (::fstatat(place.folder.Get(), place.name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode)) {
         struct stat made {};
         if (::fstat(fd, &made) != 0)
             Fail(path, errno);
@@ -66,17 +67,21 @@ void KeepOwnerAndMode(int fd, const std::string& path)
 
 } // namespace
 
-ReplacedFile::ReplacedFile(std::string path) : path_(std::move(path))
+ReplacedFile::ReplacedFile(PathEnd place, std::string path) : place_(std::move(place)), path_(std::move(path))
 {
     // A name the collectors and globs that read the folder pass over: hidden,
     // and not ending as the file does.
-    temporary_ = Folder(path_) + "/." + BaseName(path_) + ".XXXXXX";
-    std::vector<char> name(temporary_.begin(), temporary_.end());
-    name.push_back('\0');
-    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd_ < 0)
-        Fail(path_, errno);
-    temporary_.assign(name.data());
+    for (int attempt = 0; attempt < kNameTries; ++attempt) {
+        const std::string name = "." + place_.name + "." + RandomSuffix();
+        fd_ = ::openat(place_.folder.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            temporary_ = name;
+            return;
+        }
+        if (errno != EEXIST)
+            Fail(path_, errno);
+    }
+    Fail(path_, EEXIST);
 }
 
 ReplacedFile::~ReplacedFile()
@@ -92,25 +97,25 @@ void ReplacedFile::Discard() noexcept
         fd_ = -1;
     }
     if (!temporary_.empty() && !committed_)
-        ::unlink(temporary_.c_str());
+        ::unlinkat(place_.folder.Get(), temporary_.c_str(), 0);
     temporary_.clear();
 }
 
 void ReplacedFile::Commit()
 {
-    KeepOwnerAndMode(fd_, path_);
+    KeepOwnerAndMode(fd_, place_, path_);
     if (::fsync(fd_) != 0)
         Fail(path_, errno);
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && errno != EINTR)
         Fail(path_, errno);
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0)
+    if (::renameat(place_.folder.Get(), temporary_.c_str(), place_.folder.Get(), place_.name.c_str()) != 0)
         Fail(path_, errno);
     committed_ = true;
     // The rename lasts once the folder is on disk too; a folder that cannot
     // be synced (some file systems refuse it) still holds the whole file.
-    const int folder = ::open(Folder(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::openat(place_.folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);

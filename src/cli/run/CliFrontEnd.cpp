@@ -106,6 +106,15 @@ void CliFrontEnd::AdjustingWithoutLock(const std::string& reason)
                              ": adjusting without taking turns with other runs: " + reason + ".");
 }
 
+void CliFrontEnd::ReadyToAdvance()
+{
+    // The row is written right after the turn is taken: a database behind
+    // others must not hold the lock while it waits for them (one of them may
+    // be this very database, given under a name not proven the same).
+    const WatchdogPause pause(watchdog_);
+    output_.WaitForTurn(index_);
+}
+
 bool CliFrontEnd::BeginLagging()
 {
     // A generator is raised right after its row is told: the row must have

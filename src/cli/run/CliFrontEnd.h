@@ -62,6 +62,7 @@ public:
     bool KeepWaitingForDatabase(const std::string& holder) override;
     // A warning on stderr.
     void AdjustingWithoutLock(const std::string& reason) override;
+    void ReadyToAdvance() override;
     void TableSkipped(const SkippedTable& skipped) override;
     void PairsDisagree(const SourcesDisagree& disagreement) override;
     void TableDecided(const TableRow& row) override;

@@ -102,8 +102,10 @@ DatabaseRunResult RunDatabase(const RunShared& shared, const std::string& locati
         if (const std::optional<unsigned> bound = shared.options.timeoutSeconds) {
             watchdog.emplace(connection, std::chrono::seconds(*bound));
             // The watchdog reaches only an open connection: the opening has
-            // a bound of its own, from the same moment.
+            // a bound of its own, from the same moment. The close is given
+            // up when the watchdog breaks it off.
             connection.BoundOpening(std::chrono::seconds(*bound));
+            connection.BoundClosing();
         }
         CliFrontEnd frontEnd(shared, shownLocation, index, watchdog ? &*watchdog : nullptr);
         ScanRequest request = frontEnd.Request(location);
@@ -125,8 +127,9 @@ DatabaseRunResult RunDatabase(const RunShared& shared, const std::string& locati
         // Scanned as the database given first; nothing of it here.
         outcome.end.complete = true;
         outcome.end.sameAs = shared.options.databases.at(*sameAs);
-        output.Note(index, ShownName(shownLocation) + ": the same database as " + ShownName(*outcome.end.sameAs) +
-                               "; not scanned again.");
+        // Written with the end, which never raises: the output's own failure
+        // is reported once, at the run's end.
+        outcome.shownError = "the same database as " + ShownName(*outcome.end.sameAs) + "; not scanned again.";
     } else {
         outcome = OutcomeOf(shared, failure, timedOut);
     }

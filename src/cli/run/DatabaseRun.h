@@ -3,6 +3,7 @@
 // a connection of its own, its output kept in the run's order.
 
 #include <cstddef>
+#include <exception>
 #include <string>
 
 #include "cli/run/CliFrontEnd.h"
@@ -13,6 +14,9 @@ namespace brenka::cli {
 struct DatabaseRunResult {
     bool failed = false;
     std::size_t lagging = 0;
+    // What RunDatabase raised, against its word (out of memory, say): shown
+    // at the run's end.
+    std::exception_ptr error;
 };
 
 // Scans `location` (the database `index` of the run, given as

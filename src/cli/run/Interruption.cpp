@@ -1,5 +1,6 @@
 #include "cli/run/Interruption.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -34,6 +35,9 @@ sigset_t WatchedSignals()
     return set;
 }
 
+// Set once an Interruption reads the signals.
+std::atomic<bool> gWatched{false};
+
 [[noreturn]] void EndAtOnce(int signal)
 {
     static const char kText[] = "brenka-cli: Interrupted.\n";
@@ -42,6 +46,24 @@ sigset_t WatchedSignals()
 }
 
 } // namespace
+
+void BlockInterruptions()
+{
+    const sigset_t set = WatchedSignals();
+    if (const int error = ::pthread_sigmask(SIG_BLOCK, &set, nullptr); error != 0)
+        throw Exception(std::string("Cannot block the signals: ") + std::strerror(error) + ".");
+}
+
+int UnwatchedInterruption()
+{
+    sigset_t pending;
+    if (gWatched || ::sigpending(&pending) != 0)
+        return 0;
+    for (const int signal : {SIGINT, SIGTERM})
+        if (::sigismember(&pending, signal) == 1)
+            return signal;
+    return 0;
+}
 
 Interruption::Interruption()
 {
@@ -59,6 +81,7 @@ Interruption::Interruption()
         throw Exception(std::string("Cannot watch for signals: ") + std::strerror(error) + ".");
     }
     thread_ = std::thread([this] { Watch(); });
+    gWatched = true;
 }
 
 Interruption::~Interruption()
@@ -154,7 +177,7 @@ void Interruption::CancelConnections()
 {
     const std::lock_guard lock(mutex_);
     for (Connection* connection : connections_) {
-        if (cancelled_.contains(connection) || !connection->Connected())
+        if (cancelled_.contains(connection) || !connection->CanBreakOff())
             continue;
         try {
             connection->Cancel();

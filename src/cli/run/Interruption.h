@@ -27,6 +27,14 @@ class Connection;
 
 namespace brenka::cli {
 
+// Blocks SIGINT and SIGTERM in the calling thread, from the program's first
+// instant: one that comes before the Interruption watches waits for it,
+// which reads it then. Raises Exception.
+void BlockInterruptions();
+// The SIGINT or SIGTERM that came while no Interruption watched yet; 0 for
+// none, or once one has watched (it took them).
+int UnwatchedInterruption();
+
 // A run that stopped because it was interrupted.
 class RunInterrupted : public Exception {
 public:

@@ -42,6 +42,9 @@ void OutputOrder::Post(std::size_t database, std::vector<Event> events, bool end
             return;
         throw RunInterrupted();
     }
+    // Ended once only.
+    if (ends && ended_[database])
+        return;
     if (alsoLocked)
         alsoLocked();
     if (ends)

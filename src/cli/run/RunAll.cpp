@@ -29,6 +29,19 @@ struct Progress {
     std::vector<DatabaseRunResult> results;
 };
 
+// Ends the database in the output, so that those after it are written, when
+// its run raised before ending it; one already ended is left as it is.
+void EndFailed(OutputOrder& output, std::size_t index) noexcept
+{
+    try {
+        DatabaseEnd end;
+        end.error = "The scan failed.";
+        output.End(index, end, std::nullopt);
+    } catch (...) {
+        // The run's error is the one shown; the output's is kept there.
+    }
+}
+
 } // namespace
 
 RunAllResult RunAll(const RunShared& shared, const std::vector<std::string>& locations, unsigned jobs)
@@ -53,8 +66,16 @@ RunAllResult RunAll(const RunShared& shared, const std::vector<std::string>& loc
                     break;
                 index = progress->next++;
             }
-            const DatabaseRunResult result =
-                RunDatabase(shared, locations[index], shared.options.databases.at(index), index);
+            DatabaseRunResult result;
+            try {
+                result = RunDatabase(shared, locations[index], shared.options.databases.at(index), index);
+            } catch (...) {
+                // Nothing may end the program on a worker thread: the error
+                // ends the run with exit 2, shown at its end.
+                result.failed = true;
+                result.error = std::current_exception();
+                EndFailed(shared.output, index);
+            }
             const std::lock_guard lock(progress->mutex);
             progress->results[index] = result;
         }
