@@ -134,9 +134,12 @@ void TScanner::AddDiscoveredTables(TTableList& tables, ScanCatalog& catalog)
                                        RowName(table.GivenGeneratorName()), table.Source(), RowName(pair.generator),
                                        pair.source});
         }
-        if (!checked)
-            tables.push_back(std::make_unique<TBrenkaTableInfo>(
-                TBrenkaTableInfo::Discovered(pair.table, pair.field, pair.generator, pair.source)));
+        if (!checked) {
+            auto table = std::make_unique<TBrenkaTableInfo>(
+                TBrenkaTableInfo::Discovered(pair.table, pair.field, pair.generator, pair.source));
+            table->SetHeldReason(pair.held);
+            tables.push_back(std::move(table));
+        }
     }
     // Two sources of the catalog itself that feed one key from different
     // generators.
