@@ -31,7 +31,7 @@ constexpr std::uint8_t kNewContext = 1;
 
 // blr_internal_info's subject that tells which action fired the trigger, and
 // the values it gives (INSERTING compiles to a comparison with 1, and so on).
-constexpr std::int64_t kTriggerAction = 5;
+constexpr std::int64_t kTriggerAction = 6;
 constexpr std::int64_t kInsertAction = 1;
 constexpr std::int64_t kUpdateAction = 2;
 constexpr std::int64_t kDeleteAction = 3;
