@@ -215,6 +215,13 @@ void Connection::Cancel()
         fb::Checked([&](fb::Status* s) { impl_->attachment->cancelOperation(s, fb_cancel_abort); });
 }
 
+void Connection::Ping()
+{
+    const std::lock_guard lock(impl_->mutex);
+    if (impl_->attachment)
+        fb::Checked([&](fb::Status* s) { impl_->attachment->ping(s); });
+}
+
 void Connection::CancelOperation()
 {
     const std::lock_guard lock(impl_->mutex);

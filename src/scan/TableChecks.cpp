@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -95,7 +96,17 @@ ScanCatalog TScanner::ReadTableCatalog(TTableList& tables)
             throw MissingProductTable(error);
         // Not a database of the product: only the catalog's own pairs.
         tables.clear();
-        return ReadCatalog({.listedTables = false, .discover = true});
+        try {
+            return ReadCatalog({.listedTables = false, .discover = true});
+        } catch (const InterBaseError& again) {
+            // A statement that does not name SYNCTABLEID cannot miss it:
+            // the client gave the earlier statement's error in place of
+            // this one's, as it does once the connection is lost. The
+            // connection's own error is the one to report.
+            if (LacksProductTable(again))
+                connection_.Ping();
+            throw;
+        }
     }
     if (request_.discover) {
         for (const auto& table : tables)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -93,22 +94,90 @@ TEST(CliDiscover, EveryFormatTellsTheSource)
     TempDatabase db(3);
     BuildEmployee(db);
     db.Execute(kImport);
+    // Each format whole: both rows, and the marks of a scan that ran to its
+    // end; what changes from run to run (the time) is masked.
+    const std::string path = db.Path();
+    const std::string openmetricsLabels = "{database=\"" + path + "\",table=\"";
+    const auto metric = [&](const std::string& name, const std::string& customer, const std::string& employee) {
+        return "brenka_" + name + openmetricsLabels +
+               "CUSTOMER\",key=\"CUST_NO\",generator=\"CUST_NO_GEN\",source=\"SET_CUST_NO\"} " + customer + "\n" +
+               "brenka_" + name + openmetricsLabels +
+               "EMPLOYEE\",key=\"EMP_NO\",generator=\"EMP_NO_GEN\",source=\"SET_EMP_NO\"} " + employee + "\n";
+    };
+    const auto statement = [](const std::string& table, const std::string& key, const std::string& generator,
+                              const std::string& highest, const std::string& value, const std::string& source) {
+        const std::string g = "\"" + generator + "\"";
+        return "-- " + table + " (" + key + "), generator " + generator + ": lagging, highest key " + highest +
+               ", generator at " + value + "; source " + source + ".\n" + "SELECT GEN_ID(" + g +
+               ", MAXVALUE(0,\n    COALESCE((SELECT MAX(\"" + key + "\") FROM \"" + table + "\" WHERE \"" + key +
+               "\" > GEN_ID(" + g + ", 0)),\n             IIF(EXISTS(SELECT 1 FROM \"" + table + "\"), GEN_ID(" + g +
+               ", 0), 0))\n    - GEN_ID(" + g + ", 0))) AS " + g + "\nFROM RDB$DATABASE;\n\n";
+    };
     struct Case {
         const char* format;
         std::string expected;
     };
     const Case cases[] = {
-        {"table", "CUSTOMER                         CUST_NO_GEN                             2000         1015  "
-                  "SET_CUST_NO\n"},
-        {"json", "\"room\": 2147481647, \"source\": \"SET_CUST_NO\"}"},
-        {"openmetrics", "table=\"CUSTOMER\",key=\"CUST_NO\",generator=\"CUST_NO_GEN\",source=\"SET_CUST_NO\"}"},
-        {"sql", "-- CUSTOMER (CUST_NO), generator CUST_NO_GEN: lagging, highest key 2000, generator at 1015; "
-                "source SET_CUST_NO.\n"},
+        {"table", "TableName                        Generator Name                     Max Value    Gen Value  Source\n"
+                  "CUSTOMER                         CUST_NO_GEN                             2000         1015  "
+                  "SET_CUST_NO\n"
+                  "EMPLOYEE                         EMP_NO_GEN                               500          145  "
+                  "SET_EMP_NO\n"},
+        {"json", "[\n  {\"database\": \"" + path +
+                     "\", \"rows\": [\n"
+                     "    {\"table\": \"CUSTOMER\", \"generator\": \"CUST_NO_GEN\", \"max\": 2000, \"value\": 1015, "
+                     "\"status\": \"lagging\", \"room\": 2147481647, \"source\": \"SET_CUST_NO\"},\n"
+                     "    {\"table\": \"EMPLOYEE\", \"generator\": \"EMP_NO_GEN\", \"max\": 500, \"value\": 145, "
+                     "\"status\": \"lagging\", \"room\": 32267, \"source\": \"SET_EMP_NO\"}\n"
+                     "  ], \"complete\": true, \"error\": null}\n]\n"},
+        {"openmetrics",
+         "# HELP brenka_generator_value The generator's value as the scan read it.\n"
+         "# TYPE brenka_generator_value gauge\n" +
+             metric("generator_value", "1015", "145") +
+             "# HELP brenka_generator_lag How far the generator stands below its table's highest key; 0 when it "
+             "does not lag.\n# TYPE brenka_generator_lag gauge\n" +
+             metric("generator_lag", "985", "355") +
+             "# HELP brenka_key_room_ratio The share of the key type's range left above the generator and the "
+             "table's highest key.\n# TYPE brenka_key_room_ratio gauge\n" +
+             metric("key_room_ratio", "0.9999990686774249", "0.9847407452620014") +
+             "# HELP brenka_table_max_key The table's highest key, where the scan read it (only keys above the "
+             "generator are read).\n# TYPE brenka_table_max_key gauge\n" +
+             metric("table_max_key", "2000", "500") +
+             "# HELP brenka_scan_complete 1 when the database's scan completed, 0 when it failed or timed out.\n"
+             "# TYPE brenka_scan_complete gauge\n"
+             "brenka_scan_complete{database=\"" +
+             path +
+             "\"} 1\n"
+             "# HELP brenka_scan_duration_seconds How long the database's scan took.\n"
+             "# TYPE brenka_scan_duration_seconds gauge\n"
+             "brenka_scan_duration_seconds{database=\"" +
+             path +
+             "\"} TIME\n"
+             "# HELP brenka_scan_start_time_seconds When the database's scan began, in seconds since the epoch.\n"
+             "# TYPE brenka_scan_start_time_seconds gauge\n"
+             "brenka_scan_start_time_seconds{database=\"" +
+             path + "\"} TIME\n# EOF\n"},
+        {"sql", "-- Lagging generators of " + path +
+                    ",\n-- found by brenka-cli VERSION on TIME.\n"
+                    "-- Apply with: isql-fb -i THIS_FILE DATABASE (user and password from -user and\n"
+                    "-- -password or ISC_USER and ISC_PASSWORD). Each statement raises its generator\n"
+                    "-- to the table's highest key when it runs, only if it still lags then; it never\n"
+                    "-- lowers one. Running the script again changes nothing.\n\n"
+                    "-- Dialect 3 reads and adds the generators' full 64-bit values.\n"
+                    "SET SQL DIALECT 3;\n\n" +
+                    statement("CUSTOMER", "CUST_NO", "CUST_NO_GEN", "2000", "1015", "SET_CUST_NO") +
+                    statement("EMPLOYEE", "EMP_NO", "EMP_NO_GEN", "500", "145", "SET_EMP_NO") + "COMMIT;\n"},
     };
+    const std::regex seconds(R"((_seconds\{[^}]*\}) [0-9.e+]+)");
+    const std::regex found(R"(found by brenka-cli \S+ on [0-9: -]+ UTC)");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         const ProcessResult r = Cli(db, {"--discover", "--format", c.format});
-        EXPECT_THAT(r.out, HasSubstr(c.expected)) << r.err;
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "");
+        std::string out = std::regex_replace(r.out, seconds, "$1 TIME");
+        out = std::regex_replace(out, found, "found by brenka-cli VERSION on TIME");
+        EXPECT_EQ(out, c.expected);
     }
 }
 
