@@ -9,6 +9,8 @@
 #include <set>
 #include <tuple>
 
+#include <ibase.h>
+
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -280,6 +282,38 @@ TEST(Discover, OnAProductDatabaseTheNewPairsFollowItsCourseAndDisagreementsAreTo
     for (const Checked& row : plainRows)
         EXPECT_EQ(std::get<3>(row), "") << std::get<0>(row);
     EXPECT_TRUE(plain.disagreements.empty());
+}
+
+// The missing product table is known by the server's codes: "Table
+// unknown" followed by the table's name as its argument; never by the
+// message's text, and never for a lost connection.
+TEST(Discover, TheMissingProductTableIsKnownByTheServersCodeAndArgument)
+{
+    const std::string text = "Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n-SYNCTABLEID\n";
+    const auto codes = [](const std::string& table) {
+        return std::vector<StatusCode>{{isc_dsql_error, {}},
+                                       {isc_sqlerr, {}},
+                                       {isc_dsql_relation_err, {}},
+                                       {isc_random, {table}},
+                                       {isc_dsql_line_col_error, {}}};
+    };
+    const InterBaseError refusal(text, -204, isc_dsql_error, "42S02", codes("SYNCTABLEID"));
+    const InterBaseError otherTable(text, -204, isc_dsql_error, "42S02", codes("SYNCTABLEID_OLD"));
+    const InterBaseError textOnly(text, -902, isc_network_error, "42S02", {{isc_network_error, {}}});
+    const LostAnswer lost(text, -204, isc_dsql_error, "42S02", codes("SYNCTABLEID"));
+    struct Case {
+        const char* what;
+        const InterBaseError& error;
+        bool lacks;
+    };
+    const Case cases[] = {
+        {"the server's refusal", refusal, true},
+        {"another table", otherTable, false},
+        {"the name only in the text", textOnly, false},
+        {"a lost connection", lost, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LacksProductTable(c.error), c.lacks) << c.what;
 }
 
 TEST(Discover, TriggerTypesThatRunBeforeAnInsert)
