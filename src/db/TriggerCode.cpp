@@ -116,6 +116,13 @@ bool Inert(const CodeValue& value)
     return value.op == Op::Other && value.operands.empty();
 }
 
+bool AssignsNewField(const CodeStatement& statement)
+{
+    if (statement.op == CodeStatement::Op::Assign && statement.target.op == Op::NewField)
+        return true;
+    return std::any_of(statement.body.begin(), statement.body.end(), AssignsNewField);
+}
+
 // A generator's value reaching a NEW field, as the assignment's kind tells.
 struct Reach {
     std::size_t use;
@@ -587,9 +594,13 @@ private:
             Selection();
             return Operands(Op::Other, 2);
         case blr_stmt_expr: {
-            // A statement computing the value; what it assigns stays inside.
-            const CodeStatement inner = Statement();
-            static_cast<void>(inner);
+            // A statement computing the value: what it assigns must stay
+            // inside, since the flow over the statements does not see it.
+            const std::size_t at = verbAt_;
+            if (AssignsNewField(Statement())) {
+                verbAt_ = at;
+                Fail("a NEW field assigned inside an expression");
+            }
             return Operands(Op::Other, 1);
         }
         case blr_agg_count:

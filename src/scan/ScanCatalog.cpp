@@ -79,13 +79,16 @@ void AddArm(std::vector<std::string>& lines, bool discover, Kind kind, const Giv
 }
 
 // Triggers of tables that have a trigger naming a generator, as
-// RDB$DEPENDENCIES records it: the code decides what they do with it, and
-// the table's other triggers may assign the key after it.
+// RDB$DEPENDENCIES records it, or an identity column: the code decides what
+// they do with the generator, and any trigger of the table may assign the
+// key after it.
 constexpr const char* kTriggerCandidates =
     "coalesce(T.rdb$system_flag, 0) = 0 and T.rdb$relation_name is not null and "
-    "exists (select 1 from rdb$triggers NT join rdb$dependencies D on D.rdb$dependent_name = NT.rdb$trigger_name "
+    "(exists (select 1 from rdb$triggers NT join rdb$dependencies D on D.rdb$dependent_name = NT.rdb$trigger_name "
     "and D.rdb$dependent_type = 2 and D.rdb$depended_on_type = 14 "
-    "where NT.rdb$relation_name = T.rdb$relation_name and coalesce(NT.rdb$system_flag, 0) = 0)";
+    "where NT.rdb$relation_name = T.rdb$relation_name and coalesce(NT.rdb$system_flag, 0) = 0) or "
+    "exists (select 1 from rdb$relation_fields IRF where IRF.rdb$relation_name = T.rdb$relation_name "
+    "and IRF.rdb$generator_name is not null))";
 
 // The product table's tables, joined as the table list has always been read,
 // with each key column's type beside it. The catalog's name is compared as
