@@ -78,17 +78,32 @@ void AddArm(std::vector<std::string>& lines, bool discover, Kind kind, const Giv
     lines.insert(lines.end(), from);
 }
 
-// Triggers of tables that have a trigger naming a generator, as
-// RDB$DEPENDENCIES records it, or an identity column: the code decides what
-// they do with the generator, and any trigger of the table may assign the
-// key after it.
-constexpr const char* kTriggerCandidates =
-    "coalesce(T.rdb$system_flag, 0) = 0 and T.rdb$relation_name is not null and "
-    "(exists (select 1 from rdb$triggers NT join rdb$dependencies D on D.rdb$dependent_name = NT.rdb$trigger_name "
-    "and D.rdb$dependent_type = 2 and D.rdb$depended_on_type = 14 "
-    "where NT.rdb$relation_name = T.rdb$relation_name and coalesce(NT.rdb$system_flag, 0) = 0) or "
-    "exists (select 1 from rdb$relation_fields IRF where IRF.rdb$relation_name = T.rdb$relation_name "
-    "and IRF.rdb$generator_name is not null))";
+// The triggers the discovery reads: every trigger that names a generator,
+// as RDB$DEPENDENCIES records it (the code decides what it does with it);
+// and the active before-insert triggers of a table that has one such
+// trigger or an identity column, since any of them may assign the key.
+std::string TriggerCandidates()
+{
+    std::string beforeInsert;
+    for (std::int64_t type = 1; type < 128; ++type)
+        if (RunsBeforeInsert(type))
+            beforeInsert += (beforeInsert.empty() ? "" : ", ") + std::to_string(type);
+    const std::string namesGenerator =
+        "exists (select 1 from rdb$dependencies D where D.rdb$dependent_name = %.rdb$trigger_name "
+        "and D.rdb$dependent_type = 2 and D.rdb$depended_on_type = 14)";
+    const auto names = [&](const std::string& alias) {
+        std::string text = namesGenerator;
+        text.replace(text.find('%'), 1, alias);
+        return text;
+    };
+    return "coalesce(T.rdb$system_flag, 0) = 0 and T.rdb$relation_name is not null and (" + names("T") +
+           " or coalesce(T.rdb$trigger_inactive, 0) = 0 and T.rdb$trigger_type in (" + beforeInsert +
+           ") and (exists (select 1 from rdb$triggers NT where NT.rdb$relation_name = T.rdb$relation_name "
+           "and coalesce(NT.rdb$system_flag, 0) = 0 and " +
+           names("NT") +
+           ") or exists (select 1 from rdb$relation_fields IRF where IRF.rdb$relation_name = T.rdb$relation_name "
+           "and IRF.rdb$generator_name is not null)))";
+}
 
 // The product table's tables, joined as the table list has always been read,
 // with each key column's type beside it. The catalog's name is compared as
@@ -238,7 +253,7 @@ void AddTriggers(std::vector<std::string>& lines)
                "left join rdb$relation_fields RF on RF.rdb$relation_name = T.rdb$relation_name and "
                "RF.rdb$field_name = PK.KEYCOL and PK.N = 1",
                "left join rdb$fields F on F.rdb$field_name = RF.rdb$field_source",
-               std::string("where ") + kTriggerCandidates,
+               "where " + TriggerCandidates(),
            });
 }
 
@@ -393,7 +408,7 @@ std::vector<std::string> LongTriggerCodeQuery()
     return {
         "select trim(trailing from T.rdb$trigger_name) TRIGGER_NAME, T.rdb$trigger_blr CODE",
         "from rdb$triggers T",
-        std::string("where ") + kTriggerCandidates,
+        "where " + TriggerCandidates(),
         "and octet_length(T.rdb$trigger_blr) > " + std::to_string(kInlineCode),
     };
 }
