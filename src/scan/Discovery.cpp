@@ -114,7 +114,7 @@ public:
         for (const IdentityColumn& identity : catalog_.identities)
             DecideIdentity(identity);
         for (const TriggerCandidate& trigger : catalog_.triggers)
-            if (!trigger.generators.empty())
+            if (trigger.namesGenerator)
                 DecideTrigger(trigger);
         return Result();
     }

@@ -34,8 +34,11 @@ struct TriggerCandidate {
     std::int64_t type = 0; // RDB$TRIGGER_TYPE
     bool inactive = false;
     std::int64_t sequence = 0; // RDB$TRIGGER_SEQUENCE: its position
-    // The generators it names, as RDB$DEPENDENCIES records them; none for a
-    // trigger that is only there because it may assign the key too.
+    // It names a generator, as RDB$DEPENDENCIES records it: a candidate.
+    // Otherwise it is only there because it may assign the key too.
+    bool namesGenerator = false;
+    // The generators it names, when they were read: for a candidate whose
+    // code is not understood, so that its rows name them.
     std::vector<std::string> generators;
     // The columns of the table's primary key (0 without one), and the column
     // when there is exactly one.

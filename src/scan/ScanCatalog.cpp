@@ -9,10 +9,12 @@
 #include <map>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
 #include "db/Query.h"
+#include "db/TriggerCode.h"
 #include "scan/FixedTables.h"
 
 namespace brenka {
@@ -29,7 +31,6 @@ enum Kind : std::int64_t {
     kIdentity = 4,  // TABLENAME, FIELDNAME, GENERATOR, INDEXED: an identity column; its type
     kTrigger = 5,   // TABLENAME, TRIGGER_*, KEY_COLUMNS, FIELDNAME (the one key column), CODE: a
                     // trigger of a table with a trigger that names a generator; its key's type
-    kTriggerGenerator = 6, // TRIGGER_NAME, GENERATOR: a generator a trigger names
 };
 
 // The statement's columns, in order; every kind of row has them all.
@@ -37,8 +38,9 @@ constexpr const char* kColumns[] = {"KIND",      "TABLENAME",     "FIELDNAME",  
                                     "FIELD_TYPE", "FIELD_SCALE",  "GENERATOR",       "SKIPPED_TABLE",
                                     "SKIPPED_GENERATOR", "REASON"};
 // The columns the discovery of pairs adds.
-constexpr const char* kDiscoveryColumns[] = {"TRIGGER_NAME", "TRIGGER_TYPE", "TRIGGER_INACTIVE", "TRIGGER_SEQUENCE",
-                                             "KEY_COLUMNS",  "CODE",         "CODE_LENGTH",      "GEN_INCREMENT",
+constexpr const char* kDiscoveryColumns[] = {"TRIGGER_NAME",     "TRIGGER_TYPE", "TRIGGER_INACTIVE",
+                                             "TRIGGER_SEQUENCE", "NAMES_GENERATOR", "KEY_COLUMNS",
+                                             "CODE",             "CODE_LENGTH",  "GEN_INCREMENT",
                                              "INDEXED"};
 
 // The trigger code that comes with the catalog's rows: every row's buffer
@@ -82,20 +84,20 @@ void AddArm(std::vector<std::string>& lines, bool discover, Kind kind, const Giv
 // as RDB$DEPENDENCIES records it (the code decides what it does with it);
 // and the active before-insert triggers of a table that has one such
 // trigger or an identity column, since any of them may assign the key.
+// Whether the trigger of the alias names a generator.
+std::string NamesGenerator(const std::string& alias)
+{
+    return "exists (select 1 from rdb$dependencies D where D.rdb$dependent_name = " + alias +
+           ".rdb$trigger_name and D.rdb$dependent_type = 2 and D.rdb$depended_on_type = 14)";
+}
+
 std::string TriggerCandidates()
 {
     std::string beforeInsert;
     for (std::int64_t type = 1; type < 128; ++type)
         if (RunsBeforeInsert(type))
             beforeInsert += (beforeInsert.empty() ? "" : ", ") + std::to_string(type);
-    const std::string namesGenerator =
-        "exists (select 1 from rdb$dependencies D where D.rdb$dependent_name = %.rdb$trigger_name "
-        "and D.rdb$dependent_type = 2 and D.rdb$depended_on_type = 14)";
-    const auto names = [&](const std::string& alias) {
-        std::string text = namesGenerator;
-        text.replace(text.find('%'), 1, alias);
-        return text;
-    };
+    const auto names = NamesGenerator;
     return "coalesce(T.rdb$system_flag, 0) = 0 and T.rdb$relation_name is not null and (" + names("T") +
            " or coalesce(T.rdb$trigger_inactive, 0) = 0 and T.rdb$trigger_type in (" + beforeInsert +
            ") and (exists (select 1 from rdb$triggers NT where NT.rdb$relation_name = T.rdb$relation_name "
@@ -240,6 +242,7 @@ void AddTriggers(std::vector<std::string>& lines)
             {"TRIGGER_TYPE", "T.rdb$trigger_type"},
             {"TRIGGER_INACTIVE", "T.rdb$trigger_inactive"},
             {"TRIGGER_SEQUENCE", "T.rdb$trigger_sequence"},
+            {"NAMES_GENERATOR", "case when " + NamesGenerator("T") + " then 1 else 0 end"},
             {"KEY_COLUMNS", "coalesce(PK.N, 0)"},
             {"CODE", "case when octet_length(T.rdb$trigger_blr) <= " + width + " then cast(T.rdb$trigger_blr as varchar(" +
                          width + ") character set octets) end"},
@@ -254,21 +257,6 @@ void AddTriggers(std::vector<std::string>& lines)
                "RF.rdb$field_name = PK.KEYCOL and PK.N = 1",
                "left join rdb$fields F on F.rdb$field_name = RF.rdb$field_source",
                "where " + TriggerCandidates(),
-           });
-}
-
-// The generators each trigger of a table names, so that a candidate whose
-// code is not understood is still listed with them.
-void AddTriggerGenerators(std::vector<std::string>& lines)
-{
-    AddArm(lines, true, kTriggerGenerator,
-           {{"TRIGGER_NAME", "trim(trailing from T.rdb$trigger_name)"},
-            {"GENERATOR", "trim(trailing from D.rdb$depended_on_name)"}},
-           {
-               "from rdb$dependencies D",
-               "join rdb$triggers T on T.rdb$trigger_name = D.rdb$dependent_name",
-               "where D.rdb$dependent_type = 2 and D.rdb$depended_on_type = 14 and",
-               "coalesce(T.rdb$system_flag, 0) = 0 and T.rdb$relation_name is not null",
            });
 }
 
@@ -299,7 +287,6 @@ std::vector<std::string> ScanCatalogQuery(CatalogParts parts)
     if (parts.discover) {
         AddIdentities(lines);
         AddTriggers(lines);
-        AddTriggerGenerators(lines);
     }
     lines.insert(lines.end(), {") CAT", "order by", "CAT.KIND,", "CAT.TABLENAME,", "CAT.FIELDNAME,",
                                "CAT.SKIPPED_TABLE,", "CAT.SKIPPED_GENERATOR"});
@@ -338,7 +325,6 @@ ScanCatalog ReadScanCatalog(Query& query)
     };
 
     ScanCatalog catalog;
-    std::map<std::string, std::vector<std::string>> namedGenerators;
     while (!query.Eof()) {
         switch (query.FieldAsInt64(kind).value_or(-1)) {
         case kListed:
@@ -372,6 +358,7 @@ ScanCatalog ReadScanCatalog(Query& query)
             trigger.type = integer("TRIGGER_TYPE");
             trigger.inactive = integer("TRIGGER_INACTIVE") != 0;
             trigger.sequence = integer("TRIGGER_SEQUENCE");
+            trigger.namesGenerator = integer("NAMES_GENERATOR") != 0;
             trigger.keyColumns = integer("KEY_COLUMNS");
             if (trigger.keyColumns == 1) {
                 trigger.key = query.FieldAsString(field);
@@ -383,47 +370,59 @@ ScanCatalog ReadScanCatalog(Query& query)
             catalog.discovery.triggers.push_back(std::move(trigger));
             break;
         }
-        case kTriggerGenerator:
-            namedGenerators[query.FieldAsString(more.at("TRIGGER_NAME"))].push_back(query.FieldAsString(generator));
-            break;
         default:
             break;
         }
         query.Next();
     }
     query.Close();
-    for (TriggerCandidate& trigger : catalog.discovery.triggers)
-        trigger.generators = namedGenerators[trigger.name];
     return catalog;
 }
 
-bool LacksTriggerCode(const DiscoveryCatalog& discovery)
+bool NeedsFollowUp(const DiscoveryCatalog& discovery)
 {
-    return std::any_of(discovery.triggers.begin(), discovery.triggers.end(),
-                       [](const TriggerCandidate& trigger) { return !trigger.code; });
+    return std::any_of(discovery.triggers.begin(), discovery.triggers.end(), [](const TriggerCandidate& trigger) {
+        if (!trigger.code)
+            return true;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(trigger.code->data());
+        return trigger.namesGenerator && !ReadTriggerCode(std::span(bytes, trigger.code->size())).understood;
+    });
 }
 
-std::vector<std::string> LongTriggerCodeQuery()
+std::vector<std::string> FollowUpQuery()
 {
     return {
-        "select trim(trailing from T.rdb$trigger_name) TRIGGER_NAME, T.rdb$trigger_blr CODE",
+        "select 1 KIND, trim(trailing from T.rdb$trigger_name) TRIGGER_NAME, T.rdb$trigger_blr CODE, null GENERATOR",
         "from rdb$triggers T",
         "where " + TriggerCandidates(),
         "and octet_length(T.rdb$trigger_blr) > " + std::to_string(kInlineCode),
+        "union all",
+        "select 2, trim(trailing from T.rdb$trigger_name), null, trim(trailing from D.rdb$depended_on_name)",
+        "from rdb$triggers T join rdb$dependencies D on D.rdb$dependent_name = T.rdb$trigger_name",
+        "and D.rdb$dependent_type = 2 and D.rdb$depended_on_type = 14",
+        "where " + TriggerCandidates(),
     };
 }
 
-void ReadLongTriggerCode(Query& query, DiscoveryCatalog& discovery)
+void ReadFollowUp(Query& query, DiscoveryCatalog& discovery)
 {
     std::map<std::string, std::string> codes;
-    for (query.Open(); !query.Eof(); query.Next())
-        codes[query.FieldAsString(0)] = query.FieldAsBytes(1).value_or(std::string());
+    std::map<std::string, std::vector<std::string>> generators;
+    for (query.Open(); !query.Eof(); query.Next()) {
+        const std::string name = query.FieldAsString(1);
+        if (query.FieldAsInt64(0).value_or(0) == 1)
+            codes[name] = query.FieldAsBytes(2).value_or(std::string());
+        else
+            generators[name].push_back(query.FieldAsString(3));
+    }
     query.Close();
     // A trigger changed since the catalog's rows were read is left with no
     // code, which is not understood.
-    for (TriggerCandidate& trigger : discovery.triggers)
+    for (TriggerCandidate& trigger : discovery.triggers) {
         if (!trigger.code)
             trigger.code = codes[trigger.name];
+        trigger.generators = generators[trigger.name];
+    }
 }
 
 } // namespace brenka

@@ -123,10 +123,10 @@ ScanCatalog TScanner::ReadTableCatalog(TTableList& tables)
 
 void TScanner::AddDiscoveredTables(TTableList& tables, ScanCatalog& catalog)
 {
-    if (LacksTriggerCode(catalog.discovery)) {
+    if (NeedsFollowUp(catalog.discovery)) {
         Query query(connection_, transaction_);
-        SetStatement(query, LongTriggerCodeQuery());
-        ReadLongTriggerCode(query, catalog.discovery);
+        SetStatement(query, FollowUpQuery());
+        ReadFollowUp(query, catalog.discovery);
     }
     Discovery discovery = Discover(catalog.discovery);
     const std::size_t known = tables.size();
