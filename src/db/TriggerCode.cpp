@@ -123,6 +123,126 @@ bool AssignsNewField(const CodeStatement& statement)
     return std::any_of(statement.body.begin(), statement.body.end(), AssignsNewField);
 }
 
+// An expression verb's operands, in order, and the value it makes: the one
+// place where a verb whose operands need nothing more is added. Operands:
+// b a byte, w a word, n a name, e an expression, c a byte's count of
+// expressions, r a record selection.
+struct Layout {
+    std::uint8_t verb;
+    const char* operands;
+    Op op;
+};
+
+constexpr Layout kExpressionLayouts[] = {
+    {blr_null, "", Op::Null},
+    {blr_fid, "bw", Op::Other},
+    {blr_parameter, "bw", Op::Other},
+    {blr_parameter2, "bww", Op::Other},
+    {blr_parameter3, "bwww", Op::Other},
+    {blr_dbkey, "b", Op::Other},
+    {blr_record_version, "b", Op::Other},
+    {blr_record_version2, "b", Op::Other},
+    {blr_current_timestamp2, "b", Op::Other},
+    {blr_current_time2, "b", Op::Other},
+    {blr_local_timestamp, "b", Op::Other},
+    {blr_local_time, "b", Op::Other},
+    {blr_user_name, "", Op::Other},
+    {blr_current_date, "", Op::Other},
+    {blr_current_timestamp, "", Op::Other},
+    {blr_current_time, "", Op::Other},
+    {blr_current_role, "", Op::Other},
+    {blr_add, "ee", Op::Other},
+    {blr_subtract, "ee", Op::Other},
+    {blr_multiply, "ee", Op::Other},
+    {blr_divide, "ee", Op::Other},
+    {blr_concatenate, "ee", Op::Other},
+    {blr_negate, "e", Op::Other},
+    {blr_upcase, "e", Op::Other},
+    {blr_lowcase, "e", Op::Other},
+    {blr_substring, "eee", Op::Other},
+    {blr_coalesce, "c", Op::Coalesce},
+    {blr_value_if, "eee", Op::ValueIf},
+    {blr_extract, "be", Op::Other},
+    {blr_strlen, "be", Op::Other},
+    {blr_function, "nc", Op::Other},
+    {blr_sys_function, "nc", Op::Other},
+    {blr_subfunc, "nc", Op::Other},
+    {blr_function2, "nnc", Op::Other},
+    {blr_and, "ee", Op::And},
+    {blr_or, "ee", Op::Or},
+    {blr_not, "e", Op::Not},
+    {blr_missing, "e", Op::IsNull},
+    {blr_neq, "ee", Op::Other},
+    {blr_gtr, "ee", Op::Other},
+    {blr_geq, "ee", Op::Other},
+    {blr_lss, "ee", Op::Other},
+    {blr_leq, "ee", Op::Other},
+    {blr_equiv, "ee", Op::Other},
+    {blr_containing, "ee", Op::Other},
+    {blr_starting, "ee", Op::Other},
+    {blr_like, "ee", Op::Other},
+    {blr_matching, "ee", Op::Other},
+    {blr_between, "eee", Op::Other},
+    {blr_ansi_like, "eee", Op::Other},
+    {blr_matching2, "eee", Op::Other},
+    {blr_substring_similar, "eee", Op::Other},
+    {blr_bool_as_value, "e", Op::Other},
+    {blr_any, "r", Op::Other},
+    {blr_unique, "r", Op::Other},
+    {blr_exists, "r", Op::Other},
+    {blr_ansi_any, "r", Op::Other},
+    {blr_ansi_all, "r", Op::Other},
+    {blr_count, "r", Op::Other},
+    {blr_average, "re", Op::Other},
+    {blr_maximum, "re", Op::Other},
+    {blr_minimum, "re", Op::Other},
+    {blr_total, "re", Op::Other},
+    {blr_from, "re", Op::Other},
+    {blr_via, "ree", Op::Other},
+    {blr_agg_count, "", Op::Other},
+    {blr_agg_max, "e", Op::Other},
+    {blr_agg_min, "e", Op::Other},
+    {blr_agg_total, "e", Op::Other},
+    {blr_agg_average, "e", Op::Other},
+    {blr_agg_count2, "e", Op::Other},
+    {blr_agg_count_distinct, "e", Op::Other},
+    {blr_agg_total_distinct, "e", Op::Other},
+    {blr_agg_average_distinct, "e", Op::Other},
+    {blr_agg_list, "ee", Op::Other},
+    {blr_agg_list_distinct, "ee", Op::Other},
+};
+
+// The statement verbs that change no NEW field and no variable, in the
+// same layouts; what they read is only read.
+constexpr Layout kStatementLayouts[] = {
+    {blr_post, "e", Op::Other},
+    {blr_exec_sql, "e", Op::Other},
+    {blr_post_arg, "ee", Op::Other},
+    {blr_start_savepoint, "", Op::Other},
+    {blr_end_savepoint, "", Op::Other},
+    {blr_stall, "", Op::Other},
+    {blr_user_savepoint, "bn", Op::Other},
+};
+
+template <std::size_t Size>
+const Layout* FindLayout(const Layout (&layouts)[Size], std::uint8_t verb)
+{
+    for (const Layout& layout : layouts)
+        if (layout.verb == verb)
+            return &layout;
+    return nullptr;
+}
+
+const Layout* ExpressionLayout(std::uint8_t verb)
+{
+    return FindLayout(kExpressionLayouts, verb);
+}
+
+const Layout* StatementLayout(std::uint8_t verb)
+{
+    return FindLayout(kStatementLayouts, verb);
+}
+
 // A generator's value reaching a NEW field, as the assignment's kind tells.
 struct Reach {
     std::size_t use;
@@ -428,10 +548,44 @@ private:
         return {};
     }
 
+    // Reads a verb's operands as its layout says; the value it makes is of
+    // the layout's kind, with the expressions read as its operands.
+    CodeValue ByLayout(const Layout& layout)
+    {
+        std::vector<CodeValue> operands;
+        for (const char* item = layout.operands; *item != '\0'; ++item) {
+            switch (*item) {
+            case 'b':
+                Byte();
+                break;
+            case 'w':
+                Word();
+                break;
+            case 'n':
+                Name();
+                break;
+            case 'e':
+                operands.push_back(Expression());
+                break;
+            case 'c':
+                for (std::uint8_t i = 0, count = Byte(); i < count; ++i)
+                    operands.push_back(Expression());
+                break;
+            case 'r':
+                Selection();
+                break;
+            default:
+                Fail("a layout of no meaning");
+            }
+        }
+        return layout.op == Op::Other ? OtherOf(std::move(operands)) : Make(layout.op, std::move(operands));
+    }
+
     CodeValue Expression()
     {
         const Nested nested(*this);
         const std::uint8_t verb = Verb();
+        // The verbs whose operands or value need more than their layout.
         switch (verb) {
         case blr_literal: {
             const std::optional<std::int64_t> number = Literal();
@@ -443,73 +597,21 @@ private:
         }
         case blr_field:
             return Field();
-        case blr_fid:
-            Byte();
-            Word();
-            return {};
-        case blr_parameter:
-            Byte();
-            Word();
-            return {};
-        case blr_parameter2:
-            Byte();
-            Word();
-            Word();
-            return {};
-        case blr_parameter3:
-            Byte();
-            Word();
-            Word();
-            Word();
-            return {};
         case blr_variable: {
             CodeValue value = Make(Op::Variable);
             value.index = Word();
             return value;
         }
-        case blr_dbkey:
-        case blr_record_version:
-        case blr_record_version2:
-        case blr_current_timestamp2:
-        case blr_current_time2:
-        case blr_local_timestamp:
-        case blr_local_time:
-            Byte();
-            return {};
-        case blr_null:
-            return Make(Op::Null);
-        case blr_user_name:
-        case blr_current_date:
-        case blr_current_timestamp:
-        case blr_current_time:
-        case blr_current_role:
-            return {};
         case blr_gen_id:
             return GeneratorCall(false);
         case blr_gen_id2:
             return GeneratorCall(true);
-        case blr_add:
-        case blr_subtract:
-        case blr_multiply:
-        case blr_divide:
-        case blr_concatenate:
-            return Operands(Op::Other, 2);
-        case blr_negate:
-        case blr_upcase:
-        case blr_lowcase:
-            return Operands(Op::Other, 1);
-        case blr_substring:
-            return Operands(Op::Other, 3);
         case blr_cast:
             return Cast();
-        case blr_coalesce:
-            return Operands(Op::Coalesce, Byte());
-        case blr_value_if:
-            return Operands(Op::ValueIf, 3);
-        case blr_extract:
-        case blr_strlen:
-            Byte();
-            return Operands(Op::Other, 1);
+        case blr_eql:
+            return Equal();
+        case blr_internal_info:
+            return InternalInfo();
         case blr_trim: {
             Byte();
             const std::uint8_t what = Byte();
@@ -521,15 +623,6 @@ private:
             operands.push_back(Expression());
             return OtherOf(std::move(operands));
         }
-        case blr_function:
-        case blr_sys_function:
-        case blr_subfunc:
-            Name();
-            return Operands(Op::Other, Byte());
-        case blr_function2:
-            Name();
-            Name();
-            return Operands(Op::Other, Byte());
         case blr_decode: {
             std::vector<CodeValue> operands;
             operands.push_back(Expression());
@@ -539,60 +632,12 @@ private:
                 operands.push_back(Expression());
             return OtherOf(std::move(operands));
         }
-        case blr_eql:
-            return Equal();
-        case blr_and:
-            return Operands(Op::And, 2);
-        case blr_or:
-            return Operands(Op::Or, 2);
-        case blr_not:
-            return Operands(Op::Not, 1);
-        case blr_missing:
-            return Operands(Op::IsNull, 1);
-        case blr_internal_info:
-            return InternalInfo();
-        case blr_neq:
-        case blr_gtr:
-        case blr_geq:
-        case blr_lss:
-        case blr_leq:
-        case blr_equiv:
-        case blr_containing:
-        case blr_starting:
-        case blr_like:
-        case blr_matching:
-            return Operands(Op::Other, 2);
-        case blr_between:
-        case blr_ansi_like:
-        case blr_matching2:
-        case blr_substring_similar:
-            return Operands(Op::Other, 3);
-        case blr_bool_as_value:
-            return Operands(Op::Other, 1);
         case blr_similar: {
             CodeValue value = Operands(Op::Other, 2);
             if (Byte() != 0)
                 value.operands.push_back(Expression());
             return OtherOf(std::move(value.operands));
         }
-        case blr_any:
-        case blr_unique:
-        case blr_exists:
-        case blr_ansi_any:
-        case blr_ansi_all:
-        case blr_count:
-            Selection();
-            return {};
-        case blr_average:
-        case blr_maximum:
-        case blr_minimum:
-        case blr_total:
-        case blr_from:
-            Selection();
-            return Operands(Op::Other, 1);
-        case blr_via:
-            Selection();
-            return Operands(Op::Other, 2);
         case blr_stmt_expr: {
             // A statement computing the value: what it assigns must stay
             // inside, since the flow over the statements does not see it.
@@ -603,23 +648,12 @@ private:
             }
             return Operands(Op::Other, 1);
         }
-        case blr_agg_count:
-            return {};
-        case blr_agg_max:
-        case blr_agg_min:
-        case blr_agg_total:
-        case blr_agg_average:
-        case blr_agg_count2:
-        case blr_agg_count_distinct:
-        case blr_agg_total_distinct:
-        case blr_agg_average_distinct:
-            return Operands(Op::Other, 1);
-        case blr_agg_list:
-        case blr_agg_list_distinct:
-            return Operands(Op::Other, 2);
         default:
-            Fail("expression verb " + std::to_string(verb));
+            break;
         }
+        if (const Layout* layout = ExpressionLayout(verb))
+            return ByLayout(*layout);
+        Fail("expression verb " + std::to_string(verb));
     }
 
     // A record selection: blr_rse, blr_singular or blr_scrollable first.
@@ -995,13 +1029,6 @@ private:
             Byte();
             OptionalMarks();
             return {};
-        case blr_post:
-        case blr_exec_sql:
-            Expression();
-            return {};
-        case blr_post_arg:
-            Arguments(2);
-            return {};
         case blr_abort:
             Condition();
             return MakeStatement(StatementOp::Abort);
@@ -1013,20 +1040,17 @@ private:
             Arguments(Word());
             return MakeStatement(StatementOp::Block, Outputs(Word()));
         }
-        case blr_start_savepoint:
-        case blr_end_savepoint:
-        case blr_stall:
-            return {};
-        case blr_user_savepoint:
-            Byte();
-            Name();
-            return {};
         case blr_auto_trans:
             Byte();
             return Statement();
         default:
-            Fail("statement verb " + std::to_string(verb));
+            break;
         }
+        if (const Layout* layout = StatementLayout(verb)) {
+            ByLayout(*layout);
+            return {};
+        }
+        Fail("statement verb " + std::to_string(verb));
     }
 
     std::span<const std::uint8_t> code_;
