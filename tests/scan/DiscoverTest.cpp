@@ -284,6 +284,41 @@ TEST(Discover, OnAProductDatabaseTheNewPairsFollowItsCourseAndDisagreementsAreTo
     EXPECT_TRUE(plain.disagreements.empty());
 }
 
+// The forms that surely give the key the generator's value, as a trigger
+// writes them, in both dialects: each one is a pair, and none is refused.
+TEST(Discover, EveryFormThatSurelyFeedsTheKeyIsAPair)
+{
+    const std::pair<const char*, const char*> forms[] = {
+        {"T_IIF", "NEW.ID = iif(NEW.ID is null, GEN_ID(G_T_IIF, 1), NEW.ID);"},
+        {"T_ZERO", "if (NEW.ID is null or NEW.ID = 0) then NEW.ID = GEN_ID(G_T_ZERO, 1);"},
+        {"T_EXIT", "if (NEW.ID is not null) then exit; NEW.ID = GEN_ID(G_T_EXIT, 1);"},
+        {"T_RAISE", "if (NEW.ID is not null) then exception E_GIVEN; NEW.ID = GEN_ID(G_T_RAISE, 1);"},
+        {"T_SELECT", "select GEN_ID(G_T_SELECT, 1) from RDB$DATABASE into NEW.ID;"},
+        {"T_VAR", "V = GEN_ID(G_T_VAR, 1); NEW.X = 1; NEW.ID = V;"},
+    };
+    for (const unsigned dialect : {1u, 3u}) {
+        SCOPED_TRACE("dialect " + std::to_string(dialect));
+        TempDatabase db(dialect);
+        std::vector<std::string> sql{"create exception E_GIVEN 'given'"};
+        std::vector<Checked> expected;
+        for (const auto& [table, body] : forms) {
+            const std::string name(table);
+            sql.push_back("create generator G_" + name);
+            sql.push_back("create table " + name + " (ID integer not null primary key, X integer)");
+            sql.push_back("create trigger " + name + "_BIU for " + name +
+                          " before insert or update as declare variable V integer; begin " +
+                          "if (inserting) then begin " + body + " end end");
+            expected.emplace_back(name, "ID", "G_" + name, name + "_BIU");
+        }
+        db.Execute(sql);
+        const ScanRecorder recorder = Scan(db, false);
+        ASSERT_FALSE(recorder.error);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(CheckedRows(recorder), expected);
+        EXPECT_EQ(SkippedRows(recorder), std::vector<Skipped>{});
+    }
+}
+
 // The missing product table is known by the server's codes: "Table
 // unknown" followed by the table's name as its argument; never by the
 // message's text, and never for a lost connection.
