@@ -295,6 +295,13 @@ bool Connection::CanBreakOff() const noexcept
     return impl_->attachment != nullptr || impl_->closing != nullptr;
 }
 
+void Connection::Ping()
+{
+    const std::lock_guard lock(impl_->mutex);
+    if (impl_->attachment)
+        fb::Checked([&](fb::Status* s) { impl_->attachment->ping(s); });
+}
+
 void Connection::CancelOperation()
 {
     const std::lock_guard lock(impl_->mutex);

@@ -65,6 +65,13 @@ public:
     // Safe to call from another thread; does nothing when closed.
     void CancelOperation();
 
+    // Asks the server whether the connection still stands; raises the
+    // client library's error when it does not. For a caller that doubts
+    // an error it was given is the connection's own: after a lost
+    // connection, the client may give a deferred statement's earlier error
+    // in place of the network's.
+    void Ping();
+
     // Bounds every later opening: past bound from now, Open gives up waiting
     // and raises ClientError ("The server did not answer within N s."),
     // whatever point the attach has reached. The attach itself cannot be

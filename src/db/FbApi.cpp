@@ -55,6 +55,40 @@ constexpr std::array kLostAnswerCodes = {
     isc_bad_db_handle,
 };
 
+// The status vector's error codes, each with the text arguments that follow
+// it. Every other argument is passed over by its layout.
+std::vector<StatusCode> StatusCodes(const ISC_STATUS* vector)
+{
+    std::vector<StatusCode> codes;
+    for (const ISC_STATUS* item = vector; *item != isc_arg_end;) {
+        const ISC_STATUS kind = *item++;
+        switch (kind) {
+        case isc_arg_gds:
+            codes.push_back({static_cast<long>(*item++), {}});
+            break;
+        case isc_arg_string:
+        case isc_arg_interpreted:
+        case isc_arg_sql_state: {
+            const char* text = reinterpret_cast<const char*>(*item++);
+            if (kind == isc_arg_string && !codes.empty() && text != nullptr)
+                codes.back().texts.emplace_back(text);
+            break;
+        }
+        case isc_arg_cstring: {
+            const auto length = static_cast<std::size_t>(*item++);
+            const char* text = reinterpret_cast<const char*>(*item++);
+            if (!codes.empty() && text != nullptr)
+                codes.back().texts.emplace_back(text, length);
+            break;
+        }
+        default:
+            ++item; // a number, an operating system's code
+            break;
+        }
+    }
+    return codes;
+}
+
 } // namespace
 
 void RaiseInterBaseError(IStatus* status)
@@ -65,9 +99,10 @@ void RaiseInterBaseError(IStatus* status)
     fb_sqlstate(sqlState.data(), vector);
     const long errorCode = vector[0] == isc_arg_gds ? static_cast<long>(vector[1]) : 0;
     const int sqlCode = static_cast<int>(isc_sqlcode(vector));
+    std::vector<StatusCode> codes = StatusCodes(vector);
     if (std::find(kLostAnswerCodes.begin(), kLostAnswerCodes.end(), errorCode) != kLostAnswerCodes.end())
-        throw LostAnswer(text, sqlCode, errorCode, sqlState.data());
-    throw InterBaseError(text, sqlCode, errorCode, sqlState.data());
+        throw LostAnswer(text, sqlCode, errorCode, sqlState.data(), std::move(codes));
+    throw InterBaseError(text, sqlCode, errorCode, sqlState.data(), std::move(codes));
 }
 
 } // namespace brenka::fb

@@ -1,8 +1,9 @@
 #pragma once
-// The generators that feed keys, found from the catalog itself: identity
-// columns, and active before-insert triggers whose compiled code assigns a
-// table's one-column primary key from a generator with a positive constant
-// step. What the catalog says is read in the scan's catalog statement
+// The generators that surely feed keys, found from the catalog itself:
+// identity columns, and active before-insert triggers whose compiled code
+// leaves a table's one-column primary key holding a generator's value (with
+// a positive constant step) when the table's before-insert triggers end.
+// What the catalog says is read in the scan's catalog statement
 // (ScanCatalog); deciding what it means is here, apart from any database.
 
 #include <cstdint>
@@ -25,12 +26,20 @@ struct IdentityColumn {
     bool indexed = false;
 };
 
-// A trigger of a table that names a generator, as the catalog gives it.
+// A trigger of a table whose triggers name a generator, as the catalog
+// gives it.
 struct TriggerCandidate {
     std::string name;
     std::string table;
     std::int64_t type = 0; // RDB$TRIGGER_TYPE
     bool inactive = false;
+    std::int64_t sequence = 0; // RDB$TRIGGER_SEQUENCE: its position
+    // It names a generator, as RDB$DEPENDENCIES records it: a candidate.
+    // Otherwise it is only there because it may assign the key too.
+    bool namesGenerator = false;
+    // The generators it names, when they were read: for a candidate whose
+    // code is not understood, so that its rows name them.
+    std::vector<std::string> generators;
     // The columns of the table's primary key (0 without one), and the column
     // when there is exactly one.
     std::int64_t keyColumns = 0;
@@ -54,6 +63,9 @@ struct DiscoveredPair {
     std::string field;
     std::string generator;
     std::string source;
+    // Why the generator is checked but never raised, when it is not to be
+    // ("generator also numbers T.COLUMN").
+    std::string held;
 };
 
 struct Discovery {

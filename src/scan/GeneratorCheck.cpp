@@ -3,8 +3,11 @@
 #include "scan/GeneratorCheck.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 #include <variant>
+
+#include <ibase.h>
 
 #include "db/Errors.h"
 #include "db/Query.h"
@@ -45,7 +48,37 @@ std::optional<std::string> GeneratorOf(const TBrenkaTableInfo& table, const std:
     return std::nullopt;
 }
 
+// The server's refusals that concern one table's read alone: the run may go
+// on with the next table.
+bool TableAlone(const InterBaseError& error)
+{
+    if (dynamic_cast<const LostAnswer*>(&error) != nullptr)
+        return false;
+    for (const long code : {isc_no_priv, isc_arith_except, isc_convert_error, isc_dsql_relation_err,
+                            isc_dsql_field_err, isc_numeric_out_of_range, isc_exception_integer_overflow})
+        if (error.Holds(code))
+            return true;
+    return false;
+}
+
+// The server's message on one line.
+std::string OneLine(const std::string& text)
+{
+    std::string line;
+    for (const char c : text)
+        line += c == '\n' ? std::string("; ") : std::string(1, c);
+    return line;
+}
+
 } // namespace
+
+// A step from the generator to the highest key beyond 64 bits.
+static TableFault LagBeyondStep(const TBrenkaTableInfo& table)
+{
+    return TableFault("Cannot adjust generator \"" + ShownName(table.GeneratorName()) + "\" of table " +
+                          TableText(table) + ": it lags by more than a 64-bit step.",
+                      "the generator lags by more than a 64-bit step");
+}
 
 void RequireRaised(const TBrenkaTableInfo& table, std::int64_t after, std::int64_t highest)
 {
@@ -66,6 +99,27 @@ bool GeneratorCheck::AdjustNext() const
 {
     StopIfAsked(request_);
     return request_.Adjust();
+}
+
+template <typename Check>
+void GeneratorCheck::Guarded(const TBrenkaTableInfo& table, Check check)
+{
+    if (!table.IsDiscovered()) {
+        check();
+        return;
+    }
+    std::string reason;
+    try {
+        check();
+        return;
+    } catch (const TableFault& fault) {
+        reason = fault.Reason();
+    } catch (const InterBaseError& error) {
+        if (!TableAlone(error))
+            throw;
+        reason = OneLine(error.what());
+    }
+    events_.TableSkipped({RowName(table.StoredTablename()), RowName(table.GivenGeneratorName()), reason, table.Source()});
 }
 
 void GeneratorCheck::LoadCatalog()
@@ -106,15 +160,18 @@ StatementNames GeneratorCheck::RequireReadable(const TBrenkaTableInfo& table) co
         RequirePlainNames(table);
     std::optional<StatementNames> names = NamesOf(table);
     if (!names)
-        throw Exception("Cannot check table " + TableText(table) + ": its generator \"" +
-                        ShownName(table.GivenGeneratorName()) +
-                        "\" is not in the database, neither under that name nor in capitals.");
+        throw TableFault("Cannot check table " + TableText(table) + ": its generator \"" +
+                             ShownName(table.GivenGeneratorName()) +
+                             "\" is not in the database, neither under that name nor in capitals.",
+                         "generator not in the database");
     // A key the catalog does not know is left to the server, whose error
     // names what is missing.
     const auto type = catalog_.keyTypes.find({names->table, names->key});
     if (type != catalog_.keyTypes.end() && !IsWholeNumberKey(type->second))
-        throw Exception("Cannot check table " + TableText(table) + ": its key column \"" +
-                        ShownName(table.FieldName()) + "\" is " + TypeText(type->second) + ", not an exact integer.");
+        throw TableFault("Cannot check table " + TableText(table) + ": its key column \"" +
+                             ShownName(table.FieldName()) + "\" is " + TypeText(type->second) +
+                             ", not an exact integer.",
+                         "key is " + TypeText(type->second) + ", not an exact integer");
     return std::move(*names);
 }
 
@@ -132,7 +189,9 @@ void GeneratorCheck::CheckAll(const TTableList& tables)
 
         if (group.size() < 2) {
             // A table that cannot share a read, or one alone.
-            CheckOne(*tables[next], AdjustNext());
+            const TBrenkaTableInfo& table = *tables[next];
+            const bool adjust = AdjustNext();
+            Guarded(table, [&] { CheckOne(table, adjust); });
             events_.Progress(++next, count);
             StopIfAsked(request_);
             continue;
@@ -148,8 +207,10 @@ void GeneratorCheck::CheckAll(const TTableList& tables)
             // Read before this run's turn came: another adjuster may have
             // raised it since.
             const bool fresh = values && !advanced.contains(names[i].generator) && turnsTaken_ == turnsAtRead;
-            if (Decide(*group[i], names[i], fresh ? (*values)[i] : ReadAlone(names[i]), adjust))
-                advanced.insert(names[i].generator);
+            Guarded(*group[i], [&] {
+                if (Decide(*group[i], names[i], fresh ? (*values)[i] : ReadAlone(names[i]), adjust))
+                    advanced.insert(names[i].generator);
+            });
             events_.Progress(++next, count);
             StopIfAsked(request_);
         }
@@ -220,9 +281,10 @@ std::optional<std::int64_t> GeneratorCheck::HighestKey(const TBrenkaTableInfo& t
     const double value = std::get<double>(*read);
     const std::optional<std::int64_t> whole = WholeNumber(value);
     if (!whole)
-        throw Exception("Cannot check table " + TableText(table) + ": its key column \"" +
-                        ShownName(table.FieldName()) + "\" holds " + DoubleText(value) +
-                        ", not a whole number within \u00B12^53.");
+        throw TableFault("Cannot check table " + TableText(table) + ": its key column \"" +
+                             ShownName(table.FieldName()) + "\" holds " + DoubleText(value) +
+                             ", not a whole number within \u00B12^53.",
+                         "key holds " + DoubleText(value) + ", not a whole number within \u00B12^53");
     return whole;
 }
 
@@ -238,23 +300,36 @@ bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const StatementNames&
     row.storedGeneratorName = names.generator;
     row.source = table.Source();
     row.discovered = table.IsDiscovered();
+    row.reason = table.HeldReason();
     row.genValue = row.genAfter = values.generator;
+    // A generator that numbers more than the key is never raised.
+    if (!row.reason.empty())
+        adjust = false;
     if (const auto type = catalog_.keyTypes.find({names.table, names.key}); type != catalog_.keyTypes.end())
         if (const std::int64_t largest = LargestValue(type->second); largest != 0)
             row.keyTypeMax = largest;
 
     // No key above a generator at 0 or more: the highest key, or the 0 of an
     // empty table, is at most the generator. Below a negative generator the
-    // table's own highest key decides, so it is read in full.
+    // table's own highest key decides, so it is read in full. An empty
+    // table of a discovered pair shows nothing to compare with: its
+    // generator is left as it is.
     row.maxValue = HighestKey(table, values.maxAbove);
-    if (!row.maxValue && values.generator < 0)
-        row.maxValue = HighestKey(table, ReadPlainMax(names)).value_or(0);
+    if (!row.maxValue && values.generator < 0) {
+        row.maxValue = HighestKey(table, ReadPlainMax(names));
+        if (!row.maxValue && !table.IsDiscovered())
+            row.maxValue = 0;
+    }
 
     if (!row.Lags() || !adjust) {
         row.status = row.Lags() ? TableRow::Status::Lagging : TableRow::Status::Ok;
         events_.TableDecided(row);
         return false;
     }
+    // A discovered pair that cannot take the step is skipped before its row
+    // is told.
+    if (std::int64_t lag = 0; table.IsDiscovered() && __builtin_sub_overflow(*row.maxValue, row.genValue, &lag))
+        throw LagBeyondStep(table);
     row.status = TableRow::Status::Lagging;
     // Another adjuster may have raised it while this run waited for its
     // turn: read again then, and reported as found, so that one raise is
@@ -292,8 +367,7 @@ void GeneratorCheck::Advance(const TBrenkaTableInfo& table, const StatementNames
         // A step the generator as read could not take would fail the same
         // way in the statement; said here in words of the check.
         if (std::int64_t lag = 0; __builtin_sub_overflow(highest, row.genValue, &lag))
-            throw Exception("Cannot adjust generator \"" + ShownName(table.GeneratorName()) + "\" of table " +
-                            TableText(table) + ": it lags by more than a 64-bit step.");
+            throw LagBeyondStep(table);
         // The front end may have been told to stop while it wrote the row.
         StopIfAsked(request_);
         std::int64_t after = 0;

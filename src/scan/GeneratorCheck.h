@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <set>
 #include <span>
 #include <string>
@@ -23,6 +24,19 @@ namespace brenka {
 
 class Connection;
 class Transaction;
+
+// A check that failed for a reason of its table alone (its key's type or
+// values, a step beyond 64 bits, the server's refusal of that table's read):
+// a discovered pair is then listed as skipped with the reason, and the run
+// goes on.
+class TableFault : public Exception {
+public:
+    TableFault(const std::string& message, std::string reason) : Exception(message), reason_(std::move(reason)) {}
+    const std::string& Reason() const noexcept { return reason_; }
+
+private:
+    std::string reason_;
+};
 
 // The answer of a table's advance: the generator's new value must stand at
 // least at the highest key it was raised to; only someone who set it back in
@@ -109,6 +123,11 @@ private:
 
     // The request's adjust decision, read after a stop was looked for.
     bool AdjustNext() const;
+
+    // Runs a table's check; a discovered pair's failure of its own is told
+    // as a skipped row instead of ending the check.
+    template <typename Check>
+    void Guarded(const TBrenkaTableInfo& table, Check check);
 
     ScanEvents& events_;
     const ScanRequest& request_;

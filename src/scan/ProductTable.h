@@ -16,8 +16,8 @@ public:
 };
 
 // Whether the error, raised by the scan's catalog statement, says the
-// database has no product table: an unknown table, where the only table the
-// statement names that is not the catalog's own is SYNCTABLEID.
+// database has no product table: the server's code for an unknown table,
+// with SYNCTABLEID as its argument; never a lost connection.
 bool LacksProductTable(const InterBaseError& error);
 
 } // namespace brenka

@@ -3,14 +3,18 @@
 #include "scan/ScanCatalog.h"
 
 #include <algorithm>
+#include <iterator>
+#include <stdexcept>
 #include <cstdint>
 #include <map>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
 #include "db/Query.h"
+#include "db/TriggerCode.h"
 #include "scan/FixedTables.h"
 
 namespace brenka {
@@ -26,50 +30,81 @@ enum Kind : std::int64_t {
     kSkipped = 3,   // SKIPPED_TABLE, SKIPPED_GENERATOR, REASON: a row that leads to no check
     kIdentity = 4,  // TABLENAME, FIELDNAME, GENERATOR, INDEXED: an identity column; its type
     kTrigger = 5,   // TABLENAME, TRIGGER_*, KEY_COLUMNS, FIELDNAME (the one key column), CODE: a
-                    // trigger that names a generator; its key's type
+                    // trigger of a table with a trigger that names a generator; its key's type
 };
 
-// The columns the discovery of pairs adds to every row, in order.
-constexpr const char* kDiscoveryColumns[] = {"TRIGGER_NAME", "TRIGGER_TYPE", "TRIGGER_INACTIVE", "KEY_COLUMNS",
-                                             "CODE",         "CODE_LENGTH",  "GEN_INCREMENT",    "INDEXED"};
+// The statement's columns, in order; every kind of row has them all.
+constexpr const char* kColumns[] = {"KIND",      "TABLENAME",     "FIELDNAME",       "GENERATORNAME",
+                                    "FIELD_TYPE", "FIELD_SCALE",  "GENERATOR",       "SKIPPED_TABLE",
+                                    "SKIPPED_GENERATOR", "REASON"};
+// The columns the discovery of pairs adds.
+constexpr const char* kDiscoveryColumns[] = {"TRIGGER_NAME",     "TRIGGER_TYPE", "TRIGGER_INACTIVE",
+                                             "TRIGGER_SEQUENCE", "NAMES_GENERATOR", "KEY_COLUMNS",
+                                             "CODE",             "CODE_LENGTH",  "GEN_INCREMENT",
+                                             "INDEXED"};
 
 // The trigger code that comes with the catalog's rows: every row's buffer
 // holds room for it, and the client fetches fewer rows at a time the wider
 // a row is. Longer code is read apart, as a blob.
 constexpr int kInlineCode = 1024;
 
-// A row kind's values of the discovery columns (NULL for those not given),
-// to follow its last column; nothing when the pairs are not discovered.
-std::string DiscoveryTail(bool discover, std::initializer_list<std::pair<const char*, std::string>> given = {})
+std::vector<std::string_view> Columns(bool discover)
 {
-    if (!discover)
-        return {};
-    std::string tail;
-    for (const char* column : kDiscoveryColumns) {
-        std::string value = "null";
-        for (const auto& [name, expression] : given)
-            if (std::string_view(name) == column)
-                value = expression;
-        tail += ", " + value + " " + column;
+    std::vector<std::string_view> columns(std::begin(kColumns), std::end(kColumns));
+    if (discover)
+        columns.insert(columns.end(), std::begin(kDiscoveryColumns), std::end(kDiscoveryColumns));
+    return columns;
+}
+
+using Given = std::map<std::string_view, std::string>;
+
+// One arm of the statement: a select of every column, by name, from what
+// the arm gives (NULL for the rest), then its FROM and WHERE lines.
+void AddArm(std::vector<std::string>& lines, bool discover, Kind kind, const Given& given,
+            std::initializer_list<std::string> from)
+{
+    const std::vector<std::string_view> columns = Columns(discover);
+    for (const auto& [name, expression] : given)
+        if (std::find(columns.begin(), columns.end(), name) == columns.end())
+            throw std::logic_error("catalog column " + std::string(name) + " given to a statement without it");
+    if (!lines.empty() && lines.back() != "from (")
+        lines.push_back("union all");
+    lines.push_back("select");
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const auto value = given.find(columns[i]);
+        const std::string expression = columns[i] == "KIND" ? std::to_string(static_cast<std::int64_t>(kind))
+                                       : value != given.end() ? value->second
+                                                              : std::string("null");
+        lines.push_back(expression + " " + std::string(columns[i]) + (i + 1 < columns.size() ? "," : ""));
     }
-    return tail;
+    lines.insert(lines.end(), from);
 }
 
-// Triggers of tables that name a generator, as RDB$DEPENDENCIES records it;
-// the code decides what they do with it.
-constexpr const char* kTriggerCandidates =
-    "coalesce(T.rdb$system_flag, 0) = 0 and T.rdb$relation_name is not null and "
-    "exists (select 1 from rdb$dependencies D where D.rdb$dependent_name = T.rdb$trigger_name "
-    "and D.rdb$dependent_type = 2 and D.rdb$depended_on_type = 14)";
-
-std::string KindText(Kind kind)
+// The triggers the discovery reads: every trigger that names a generator,
+// as RDB$DEPENDENCIES records it (the code decides what it does with it);
+// and the active before-insert triggers of a table that has one such
+// trigger or an identity column, since any of them may assign the key.
+// Whether the trigger of the alias names a generator.
+std::string NamesGenerator(const std::string& alias)
 {
-    return std::to_string(static_cast<std::int64_t>(kind));
+    return "exists (select 1 from rdb$dependencies D where D.rdb$dependent_name = " + alias +
+           ".rdb$trigger_name and D.rdb$dependent_type = 2 and D.rdb$depended_on_type = 14)";
 }
 
-void Append(std::vector<std::string>& lines, std::initializer_list<std::string> more)
+std::string TriggerCandidates()
 {
-    lines.insert(lines.end(), more);
+    std::string beforeInsert;
+    for (std::int64_t type = 1; type < 128; ++type)
+        if (RunsBeforeInsert(type))
+            beforeInsert += (beforeInsert.empty() ? "" : ", ") + std::to_string(type);
+    const auto names = NamesGenerator;
+    return "coalesce(T.rdb$system_flag, 0) = 0 and T.rdb$relation_name is not null and (" + names("T") +
+           " or coalesce(T.rdb$trigger_inactive, 0) = 0 and T.rdb$trigger_type in (" + beforeInsert +
+           ") and (exists (select 1 from rdb$triggers NT where NT.rdb$relation_name = T.rdb$relation_name "
+           "and coalesce(NT.rdb$system_flag, 0) = 0 and " +
+           names("NT") +
+           ") or exists (select 1 from rdb$relation_fields IRF where IRF.rdb$relation_name = T.rdb$relation_name "
+           "and IRF.rdb$generator_name is not null)))";
 }
 
 // The product table's tables, joined as the table list has always been read,
@@ -80,19 +115,13 @@ void Append(std::vector<std::string>& lines, std::initializer_list<std::string> 
 // at most one row, so the rows are those of the table list's own query.
 void AddListedTables(std::vector<std::string>& lines, bool discover)
 {
-    Append(lines,
+    AddArm(lines, discover, kListed,
+           {{"TABLENAME", "I1.rdb$relation_name"},
+            {"FIELDNAME", "S1.rdb$field_name"},
+            {"GENERATORNAME", "st.GENERATORNAME"},
+            {"FIELD_TYPE", "F.rdb$field_type"},
+            {"FIELD_SCALE", "F.rdb$field_scale"}},
            {
-               "select",
-               KindText(kListed) + " KIND,",
-               "I1.rdb$relation_name TABLENAME,",
-               "S1.rdb$field_name FIELDNAME,",
-               "st.GENERATORNAME,",
-               "F.rdb$field_type FIELD_TYPE,",
-               "F.rdb$field_scale FIELD_SCALE,",
-               "null GENERATOR,",
-               "null SKIPPED_TABLE,",
-               "null SKIPPED_GENERATOR,",
-               "null REASON" + DiscoveryTail(discover),
                "from rdb$indices I1",
                "join SYNCTABLEID st on cast(I1.rdb$relation_name as varchar(93) character set none)=st.tablename",
                "left join rdb$relation_constraints C on I1.rdb$index_name=C.rdb$index_name",
@@ -112,29 +141,24 @@ void AddListedTables(std::vector<std::string>& lines, bool discover)
 // the database.
 void AddKeyTypes(std::vector<std::string>& lines, bool everyPrimaryKey, bool discover)
 {
-    Append(lines, {
-                      "select",
-                      KindText(kKeyType) + " KIND,",
-                      "RF.rdb$relation_name TABLENAME,",
-                      "RF.rdb$field_name FIELDNAME,",
-                      "null GENERATORNAME,",
-                      "F.rdb$field_type FIELD_TYPE,",
-                      "F.rdb$field_scale FIELD_SCALE,",
-                      "null GENERATOR,",
-                      "null SKIPPED_TABLE,",
-                      "null SKIPPED_GENERATOR,",
-                      "null REASON" + DiscoveryTail(discover),
-                      "from rdb$relation_fields RF",
-                      "join rdb$fields F on F.rdb$field_name=RF.rdb$field_source",
-                      "where",
-                  });
+    AddArm(lines, discover, kKeyType,
+           {{"TABLENAME", "RF.rdb$relation_name"},
+            {"FIELDNAME", "RF.rdb$field_name"},
+            {"FIELD_TYPE", "F.rdb$field_type"},
+            {"FIELD_SCALE", "F.rdb$field_scale"}},
+           {
+               "from rdb$relation_fields RF",
+               "join rdb$fields F on F.rdb$field_name=RF.rdb$field_source",
+               "where",
+           });
     if (everyPrimaryKey)
-        Append(lines, {
-                          "exists (select 1 from rdb$relation_constraints KC",
-                          "join rdb$index_segments KS on KS.rdb$index_name=KC.rdb$index_name",
-                          "where KC.rdb$constraint_type='PRIMARY KEY' and KC.rdb$relation_name=RF.rdb$relation_name",
-                          "and KS.rdb$field_name=RF.rdb$field_name) or",
-                      });
+        lines.insert(lines.end(),
+                     {
+                         "exists (select 1 from rdb$relation_constraints KC",
+                         "join rdb$index_segments KS on KS.rdb$index_name=KC.rdb$index_name",
+                         "where KC.rdb$constraint_type='PRIMARY KEY' and KC.rdb$relation_name=RF.rdb$relation_name",
+                         "and KS.rdb$field_name=RF.rdb$field_name) or",
+                     });
     bool first = true;
     for (const FixedTable& fixed : kFixedTables) {
         lines.push_back(std::string(first ? "" : "or ") + "(RF.rdb$relation_name='" + fixed.table +
@@ -145,20 +169,10 @@ void AddKeyTypes(std::vector<std::string>& lines, bool everyPrimaryKey, bool dis
 
 void AddGenerators(std::vector<std::string>& lines, bool discover)
 {
-    Append(lines, {
-                      "select",
-                      KindText(kGenerator) + " KIND,",
-                      "null TABLENAME,",
-                      "null FIELDNAME,",
-                      "null GENERATORNAME,",
-                      "null FIELD_TYPE,",
-                      "null FIELD_SCALE,",
-                      "trim(trailing from G.rdb$generator_name) GENERATOR,",
-                      "null SKIPPED_TABLE,",
-                      "null SKIPPED_GENERATOR,",
-                      "null REASON" + DiscoveryTail(discover, {{"GEN_INCREMENT", "G.rdb$generator_increment"}}),
-                      "from rdb$generators G",
-                  });
+    Given given{{"GENERATOR", "trim(trailing from G.rdb$generator_name)"}};
+    if (discover)
+        given["GEN_INCREMENT"] = "G.rdb$generator_increment";
+    AddArm(lines, discover, kGenerator, given, {"from rdb$generators G"});
 }
 
 // The same comparisons as the listed tables' join and conditions, with NULL
@@ -168,91 +182,72 @@ void AddGenerators(std::vector<std::string>& lines, bool discover)
 // a byte that is no UTF-8.
 void AddSkippedTables(std::vector<std::string>& lines, bool discover)
 {
-    Append(lines, {
-                      "select",
-                      KindText(kSkipped) + " KIND,",
-                      "null TABLENAME,",
-                      "null FIELDNAME,",
-                      "null GENERATORNAME,",
-                      "null FIELD_TYPE,",
-                      "null FIELD_SCALE,",
-                      "null GENERATOR,",
-                      "st.TABLENAME SKIPPED_TABLE,",
-                      "st.GENERATORNAME SKIPPED_GENERATOR,",
-                      "case",
-                      "when st.ENABLED is distinct from 'Y' then 'disabled'",
-                      "when st.GENERATORNAME is null or st.GENERATORNAME = '' then 'no generator name'",
-                      "when not exists (select 1 from rdb$relations R",
-                      "where cast(R.rdb$relation_name as varchar(93) character set none) = st.TABLENAME)",
-                      "then 'no table of that name'",
-                      "else 'no primary key'",
-                      "end REASON" + DiscoveryTail(discover),
-                      "from SYNCTABLEID st",
-                      "where not (",
-                      "st.ENABLED is not distinct from 'Y' and",
-                      "st.GENERATORNAME is not null and st.GENERATORNAME <> '' and",
-                      "exists (select 1 from rdb$indices I1",
-                      "join rdb$relation_constraints C on I1.rdb$index_name = C.rdb$index_name",
-                      "where cast(I1.rdb$relation_name as varchar(93) character set none) = st.TABLENAME",
-                      "and C.rdb$constraint_type = 'PRIMARY KEY'))",
-                  });
+    AddArm(lines, discover, kSkipped,
+           {{"SKIPPED_TABLE", "st.TABLENAME"},
+            {"SKIPPED_GENERATOR", "st.GENERATORNAME"},
+            {"REASON", "case "
+                       "when st.ENABLED is distinct from 'Y' then 'disabled' "
+                       "when st.GENERATORNAME is null or st.GENERATORNAME = '' then 'no generator name' "
+                       "when not exists (select 1 from rdb$relations R "
+                       "where cast(R.rdb$relation_name as varchar(93) character set none) = st.TABLENAME) "
+                       "then 'no table of that name' "
+                       "else 'no primary key' "
+                       "end"}},
+           {
+               "from SYNCTABLEID st",
+               "where not (",
+               "st.ENABLED is not distinct from 'Y' and",
+               "st.GENERATORNAME is not null and st.GENERATORNAME <> '' and",
+               "exists (select 1 from rdb$indices I1",
+               "join rdb$relation_constraints C on I1.rdb$index_name = C.rdb$index_name",
+               "where cast(I1.rdb$relation_name as varchar(93) character set none) = st.TABLENAME",
+               "and C.rdb$constraint_type = 'PRIMARY KEY'))",
+           });
 }
 
 // Identity columns, with whether an ascending index on the column leads
 // with it (the highest value is read through it).
 void AddIdentities(std::vector<std::string>& lines)
 {
-    Append(lines,
+    AddArm(lines, true, kIdentity,
+           {{"TABLENAME", "RF.rdb$relation_name"},
+            {"FIELDNAME", "RF.rdb$field_name"},
+            {"FIELD_TYPE", "F.rdb$field_type"},
+            {"FIELD_SCALE", "F.rdb$field_scale"},
+            {"GENERATOR", "trim(trailing from RF.rdb$generator_name)"},
+            {"INDEXED", "case when exists (select 1 from rdb$indices XI join rdb$index_segments XS "
+                        "on XS.rdb$index_name = XI.rdb$index_name where XI.rdb$relation_name = "
+                        "RF.rdb$relation_name and XS.rdb$field_name = RF.rdb$field_name and "
+                        "XS.rdb$field_position = 0 and coalesce(XI.rdb$index_type, 0) = 0 and "
+                        "coalesce(XI.rdb$index_inactive, 0) = 0) then 1 else 0 end"}},
            {
-               "select",
-               KindText(kIdentity) + " KIND,",
-               "RF.rdb$relation_name TABLENAME,",
-               "RF.rdb$field_name FIELDNAME,",
-               "null GENERATORNAME,",
-               "F.rdb$field_type FIELD_TYPE,",
-               "F.rdb$field_scale FIELD_SCALE,",
-               "trim(trailing from RF.rdb$generator_name) GENERATOR,",
-               "null SKIPPED_TABLE,",
-               "null SKIPPED_GENERATOR,",
-               "null REASON" +
-                   DiscoveryTail(
-                       true, {{"INDEXED", "case when exists (select 1 from rdb$indices XI join rdb$index_segments XS "
-                                          "on XS.rdb$index_name = XI.rdb$index_name where XI.rdb$relation_name = "
-                                          "RF.rdb$relation_name and XS.rdb$field_name = RF.rdb$field_name and "
-                                          "XS.rdb$field_position = 0 and coalesce(XI.rdb$index_type, 0) = 0 and "
-                                          "coalesce(XI.rdb$index_inactive, 0) = 0) then 1 else 0 end"}}),
                "from rdb$relation_fields RF",
                "join rdb$fields F on F.rdb$field_name=RF.rdb$field_source",
                "where RF.rdb$generator_name is not null",
            });
 }
 
-// The triggers that name a generator, with their table's primary key (its
-// one column and that column's type, when it has one) and their code when
-// it is short enough to come with the row.
+// The triggers of the tables whose triggers name a generator, with their
+// table's primary key (its one column and that column's type, when it has
+// one) and their code when it is short enough to come with the row.
 void AddTriggers(std::vector<std::string>& lines)
 {
     const std::string width = std::to_string(kInlineCode);
-    Append(lines,
+    AddArm(lines, true, kTrigger,
+           {{"TABLENAME", "T.rdb$relation_name"},
+            {"FIELDNAME", "PK.KEYCOL"},
+            {"FIELD_TYPE", "F.rdb$field_type"},
+            {"FIELD_SCALE", "F.rdb$field_scale"},
+            {"TRIGGER_NAME", "trim(trailing from T.rdb$trigger_name)"},
+            {"TRIGGER_TYPE", "T.rdb$trigger_type"},
+            {"TRIGGER_INACTIVE", "T.rdb$trigger_inactive"},
+            {"TRIGGER_SEQUENCE", "T.rdb$trigger_sequence"},
+            {"NAMES_GENERATOR", "case when " + NamesGenerator("T") + " then 1 else 0 end"},
+            {"KEY_COLUMNS", "coalesce(PK.N, 0)"},
+            {"CODE", "case when octet_length(T.rdb$trigger_blr) <= " + width + " then cast(T.rdb$trigger_blr as varchar(" +
+                         width + ") character set octets) end"},
+            {"CODE_LENGTH", "octet_length(T.rdb$trigger_blr)"}},
            {
-               "select",
-               KindText(kTrigger) + " KIND,",
-               "T.rdb$relation_name TABLENAME,",
-               "PK.KEYCOL FIELDNAME,",
-               "null GENERATORNAME,",
-               "F.rdb$field_type FIELD_TYPE,",
-               "F.rdb$field_scale FIELD_SCALE,",
-               "null GENERATOR,",
-               "null SKIPPED_TABLE,",
-               "null SKIPPED_GENERATOR,",
-               "null REASON" + DiscoveryTail(true, {{"TRIGGER_NAME", "trim(trailing from T.rdb$trigger_name)"},
-                                                    {"TRIGGER_TYPE", "T.rdb$trigger_type"},
-                                                    {"TRIGGER_INACTIVE", "T.rdb$trigger_inactive"},
-                                                    {"KEY_COLUMNS", "coalesce(PK.N, 0)"},
-                                                    {"CODE", "case when octet_length(T.rdb$trigger_blr) <= " + width +
-                                                                 " then cast(T.rdb$trigger_blr as varchar(" + width +
-                                                                 ") character set octets) end"},
-                                                    {"CODE_LENGTH", "octet_length(T.rdb$trigger_blr)"}}),
                "from rdb$triggers T",
                "left join (select C.rdb$relation_name REL, count(*) N, max(S.rdb$field_name) KEYCOL",
                "from rdb$relation_constraints C join rdb$index_segments S on S.rdb$index_name = C.rdb$index_name",
@@ -261,7 +256,7 @@ void AddTriggers(std::vector<std::string>& lines)
                "left join rdb$relation_fields RF on RF.rdb$relation_name = T.rdb$relation_name and "
                "RF.rdb$field_name = PK.KEYCOL and PK.N = 1",
                "left join rdb$fields F on F.rdb$field_name = RF.rdb$field_source",
-               std::string("where ") + kTriggerCandidates,
+               "where " + TriggerCandidates(),
            });
 }
 
@@ -274,52 +269,29 @@ std::vector<std::string> ScanCatalogQuery(CatalogParts parts)
     // would only fill the wire. Every kind has columns of its own, so each
     // keeps its own types (a name of the product table is not converted to
     // the catalog's character set) and sorts on its own keys alone.
-    std::vector<std::string> lines = {
-        "select",
-        "CAT.KIND,",
-        "trim(trailing from CAT.TABLENAME) TABLENAME,",
-        "trim(trailing from CAT.FIELDNAME) FIELDNAME,",
-        "CAT.GENERATORNAME,",
-        "CAT.FIELD_TYPE,",
-        "CAT.FIELD_SCALE,",
-        "CAT.GENERATOR,",
-        "CAT.SKIPPED_TABLE,",
-        "CAT.SKIPPED_GENERATOR,",
-        "CAT.REASON" + std::string(parts.discover ? "," : ""),
-    };
-    if (parts.discover) {
-        for (const char* column : kDiscoveryColumns)
-            lines.push_back(std::string("CAT.") + column + (std::string_view(column) == "INDEXED" ? "" : ","));
+    std::vector<std::string> lines = {"select"};
+    const std::vector<std::string_view> columns = Columns(parts.discover);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        const std::string column(columns[i]);
+        const bool trimmed = column == "TABLENAME" || column == "FIELDNAME";
+        lines.push_back((trimmed ? "trim(trailing from CAT." + column + ") " + column : "CAT." + column) +
+                        (i + 1 < columns.size() ? "," : ""));
     }
     lines.push_back("from (");
-    if (parts.listedTables) {
+    if (parts.listedTables)
         AddListedTables(lines, parts.discover);
-        lines.push_back("union all");
-    }
     AddKeyTypes(lines, !parts.listedTables, parts.discover);
-    lines.push_back("union all");
     AddGenerators(lines, parts.discover);
-    if (parts.skippedTables) {
-        lines.push_back("union all");
+    if (parts.skippedTables)
         AddSkippedTables(lines, parts.discover);
-    }
     if (parts.discover) {
-        lines.push_back("union all");
         AddIdentities(lines);
-        lines.push_back("union all");
         AddTriggers(lines);
     }
-    Append(lines, {
-                      ") CAT",
-                      "order by",
-                      "CAT.KIND,",
-                      "CAT.TABLENAME,",
-                      "CAT.FIELDNAME,",
-                      "CAT.SKIPPED_TABLE,",
-                      "CAT.SKIPPED_GENERATOR" + std::string(parts.discover ? "," : ""),
-                  });
+    lines.insert(lines.end(), {") CAT", "order by", "CAT.KIND,", "CAT.TABLENAME,", "CAT.FIELDNAME,",
+                               "CAT.SKIPPED_TABLE,", "CAT.SKIPPED_GENERATOR"});
     if (parts.discover)
-        lines.push_back("CAT.TRIGGER_NAME");
+        lines.back() += ", CAT.TRIGGER_NAME, CAT.GENERATOR";
     return lines;
 }
 
@@ -385,6 +357,8 @@ ScanCatalog ReadScanCatalog(Query& query)
             trigger.table = query.FieldAsString(table);
             trigger.type = integer("TRIGGER_TYPE");
             trigger.inactive = integer("TRIGGER_INACTIVE") != 0;
+            trigger.sequence = integer("TRIGGER_SEQUENCE");
+            trigger.namesGenerator = integer("NAMES_GENERATOR") != 0;
             trigger.keyColumns = integer("KEY_COLUMNS");
             if (trigger.keyColumns == 1) {
                 trigger.key = query.FieldAsString(field);
@@ -405,33 +379,50 @@ ScanCatalog ReadScanCatalog(Query& query)
     return catalog;
 }
 
-bool LacksTriggerCode(const DiscoveryCatalog& discovery)
+bool NeedsFollowUp(const DiscoveryCatalog& discovery)
 {
-    return std::any_of(discovery.triggers.begin(), discovery.triggers.end(),
-                       [](const TriggerCandidate& trigger) { return !trigger.code; });
+    return std::any_of(discovery.triggers.begin(), discovery.triggers.end(), [](const TriggerCandidate& trigger) {
+        if (!trigger.code)
+            return true;
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(trigger.code->data());
+        return trigger.namesGenerator && !ReadTriggerCode(std::span(bytes, trigger.code->size())).understood;
+    });
 }
 
-std::vector<std::string> LongTriggerCodeQuery()
+std::vector<std::string> FollowUpQuery()
 {
     return {
-        "select trim(trailing from T.rdb$trigger_name) TRIGGER_NAME, T.rdb$trigger_blr CODE",
+        "select 1 KIND, trim(trailing from T.rdb$trigger_name) TRIGGER_NAME, T.rdb$trigger_blr CODE, null GENERATOR",
         "from rdb$triggers T",
-        std::string("where ") + kTriggerCandidates,
+        "where " + TriggerCandidates(),
         "and octet_length(T.rdb$trigger_blr) > " + std::to_string(kInlineCode),
+        "union all",
+        "select 2, trim(trailing from T.rdb$trigger_name), null, trim(trailing from D.rdb$depended_on_name)",
+        "from rdb$triggers T join rdb$dependencies D on D.rdb$dependent_name = T.rdb$trigger_name",
+        "and D.rdb$dependent_type = 2 and D.rdb$depended_on_type = 14",
+        "where " + TriggerCandidates(),
     };
 }
 
-void ReadLongTriggerCode(Query& query, DiscoveryCatalog& discovery)
+void ReadFollowUp(Query& query, DiscoveryCatalog& discovery)
 {
     std::map<std::string, std::string> codes;
-    for (query.Open(); !query.Eof(); query.Next())
-        codes[query.FieldAsString(0)] = query.FieldAsBytes(1).value_or(std::string());
+    std::map<std::string, std::vector<std::string>> generators;
+    for (query.Open(); !query.Eof(); query.Next()) {
+        const std::string name = query.FieldAsString(1);
+        if (query.FieldAsInt64(0).value_or(0) == 1)
+            codes[name] = query.FieldAsBytes(2).value_or(std::string());
+        else
+            generators[name].push_back(query.FieldAsString(3));
+    }
     query.Close();
     // A trigger changed since the catalog's rows were read is left with no
     // code, which is not understood.
-    for (TriggerCandidate& trigger : discovery.triggers)
+    for (TriggerCandidate& trigger : discovery.triggers) {
         if (!trigger.code)
             trigger.code = codes[trigger.name];
+        trigger.generators = generators[trigger.name];
+    }
 }
 
 } // namespace brenka

@@ -32,10 +32,10 @@ struct ScanCatalog {
     std::vector<ListedTable> listed;
     CheckCatalog check;
     std::vector<SkippedTable> skipped;
-    // When asked for: the identity columns and the triggers that name a
-    // generator, with each generator's increment. A trigger whose code is
-    // too long to come with the rows is left without it, for
-    // ReadLongTriggerCode.
+    // When asked for: the identity columns and the triggers the discovery
+    // reads, with each generator's increment. A trigger whose code is too
+    // long to come with the rows is left without it, and the generators a
+    // trigger names are left out, for ReadFollowUp.
     DiscoveryCatalog discovery;
 };
 
@@ -64,12 +64,16 @@ std::vector<std::string> ScanCatalogQuery(CatalogParts parts);
 // Opens the query, whose SQL is the statement, and reads all its rows.
 ScanCatalog ReadScanCatalog(Query& query);
 
-// Whether a trigger's code is still to be read.
-bool LacksTriggerCode(const DiscoveryCatalog& discovery);
-// The statement that gives the triggers' code that is too long to come with
-// the catalog's rows: the trigger's name and its code as a blob.
-std::vector<std::string> LongTriggerCodeQuery();
-// Opens the query, whose SQL is that statement, and fills in the code.
-void ReadLongTriggerCode(Query& query, DiscoveryCatalog& discovery);
+// Whether one more statement is needed: a trigger's code is still to be
+// read, or a trigger that names a generator has code that is not
+// understood, whose generators are then listed from the catalog.
+bool NeedsFollowUp(const DiscoveryCatalog& discovery);
+// That statement: the triggers' code that is too long to come with the
+// catalog's rows (the trigger's name and its code as a blob), and the
+// generators each trigger names, as RDB$DEPENDENCIES records them.
+std::vector<std::string> FollowUpQuery();
+// Opens the query, whose SQL is that statement, and fills in the code and
+// the generators.
+void ReadFollowUp(Query& query, DiscoveryCatalog& discovery);
 
 } // namespace brenka

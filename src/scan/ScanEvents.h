@@ -46,6 +46,9 @@ struct TableRow {
     // The pair was found in the catalog itself (its names need not be plain
     // identifiers; they are written delimited, as stored).
     bool discovered = false;
+    // Why a discovered pair's generator is left as it is, lagging or not
+    // ("generator also numbers T.COLUMN"); empty otherwise.
+    std::string reason;
 
     bool Lags() const noexcept { return maxValue && *maxValue > genValue; }
 };
@@ -110,8 +113,10 @@ public:
     // database's lock is held, so that nothing waits for it while it holds.
     virtual void ReadyToAdvance() {}
 
-    // When the request asked for them: each product table row that leads to
-    // no check, before the first check.
+    // When the request asked for them: each product table row or candidate
+    // of the catalog that leads to no check, before the first check; and a
+    // discovered pair whose check failed for a reason of its table alone,
+    // in its place among the checks.
     virtual void TableSkipped(const SkippedTable& /*skipped*/) {}
     // When the request asked to discover pairs: a table whose key two
     // sources feed from different generators, before the first check.

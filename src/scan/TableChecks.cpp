@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "db/Connection.h"
 #include "db/Errors.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -96,7 +97,17 @@ ScanCatalog TScanner::ReadTableCatalog(TTableList& tables)
             throw MissingProductTable(error);
         // Not a database of the product: only the catalog's own pairs.
         tables.clear();
-        return ReadCatalog({.listedTables = false, .discover = true});
+        try {
+            return ReadCatalog({.listedTables = false, .discover = true});
+        } catch (const InterBaseError& again) {
+            // A statement that does not name SYNCTABLEID cannot miss it:
+            // the client gave the earlier statement's error in place of
+            // this one's, as it does once the connection is lost. The
+            // connection's own error is the one to report.
+            if (LacksProductTable(again))
+                connection_.Ping();
+            throw;
+        }
     }
     if (request_.discover) {
         for (const auto& table : tables)
@@ -113,10 +124,10 @@ ScanCatalog TScanner::ReadTableCatalog(TTableList& tables)
 
 void TScanner::AddDiscoveredTables(TTableList& tables, ScanCatalog& catalog)
 {
-    if (LacksTriggerCode(catalog.discovery)) {
+    if (NeedsFollowUp(catalog.discovery)) {
         Query query(connection_, transaction_);
-        SetStatement(query, LongTriggerCodeQuery());
-        ReadLongTriggerCode(query, catalog.discovery);
+        SetStatement(query, FollowUpQuery());
+        ReadFollowUp(query, catalog.discovery);
     }
     Discovery discovery = Discover(catalog.discovery);
     const std::size_t known = tables.size();
@@ -135,9 +146,12 @@ void TScanner::AddDiscoveredTables(TTableList& tables, ScanCatalog& catalog)
                                        RowName(table.GivenGeneratorName()), table.Source(), RowName(pair.generator),
                                        pair.source});
         }
-        if (!checked)
-            tables.push_back(std::make_unique<TBrenkaTableInfo>(
-                TBrenkaTableInfo::Discovered(pair.table, pair.field, pair.generator, pair.source)));
+        if (!checked) {
+            auto table = std::make_unique<TBrenkaTableInfo>(
+                TBrenkaTableInfo::Discovered(pair.table, pair.field, pair.generator, pair.source));
+            table->SetHeldReason(pair.held);
+            tables.push_back(std::move(table));
+        }
     }
     // Two sources of the catalog itself that feed one key from different
     // generators.

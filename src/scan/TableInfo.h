@@ -51,6 +51,11 @@ public:
     const std::string& Source() const noexcept { return source_; }
     void SetSource(std::string source) { source_ = std::move(source); }
 
+    // Why a discovered pair's generator is checked but never raised (empty
+    // when it may be raised).
+    const std::string& HeldReason() const noexcept { return heldReason_; }
+    void SetHeldReason(std::string reason) { heldReason_ = std::move(reason); }
+
 private:
     std::string FTablename;
     std::string FGeneratorName;
@@ -62,6 +67,7 @@ private:
     bool matchesGenerator_ = false;
     bool discovered_ = false;
     std::string source_;
+    std::string heldReason_;
 };
 
 // A name as the descriptor stores it: upper-cased (a to z), then trimmed.

@@ -10,11 +10,49 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ibase.h>
+
+#include <algorithm>
+#include <initializer_list>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace brenka {
+
+// Statements and values as text, for failures.
+void PrintTo(const CodeValue& value, std::ostream* out)
+{
+    *out << "v" << static_cast<int>(value.op);
+    if (!value.name.empty())
+        *out << ":" << value.name;
+    if (value.op == CodeValue::Op::Number || value.op == CodeValue::Op::Variable)
+        *out << "#" << (value.op == CodeValue::Op::Number ? value.number : static_cast<std::int64_t>(value.index));
+    if (!value.operands.empty()) {
+        *out << "(";
+        for (const CodeValue& operand : value.operands) {
+            PrintTo(operand, out);
+            *out << " ";
+        }
+        *out << ")";
+    }
+}
+
+void PrintTo(const CodeStatement& statement, std::ostream* out)
+{
+    *out << "s" << static_cast<int>(statement.op) << "#" << statement.index << "[";
+    PrintTo(statement.value, out);
+    *out << " -> ";
+    PrintTo(statement.target, out);
+    *out << "]{";
+    for (const CodeStatement& inner : statement.body) {
+        PrintTo(inner, out);
+        *out << "; ";
+    }
+    *out << "}";
+}
+
 namespace {
 
 using test::TempDatabase;
@@ -46,7 +84,10 @@ std::map<std::string, std::vector<std::uint8_t>> TriggerCodes(const TempDatabase
 
 GeneratorUse Use(std::string generator, Kind kind, std::string field, Step step, std::int64_t value = 0)
 {
-    return {std::move(generator), kind, std::move(field), step, value};
+    std::vector<std::string> fields;
+    if (!field.empty())
+        fields.push_back(field);
+    return {std::move(generator), kind, std::move(field), step, value, std::move(fields)};
 }
 
 struct Case {
@@ -123,7 +164,10 @@ const Case kCommon[] = {
      {Use("G1", Kind::Read, "", Step::Constant, 0)}},
     {"THROUGH_VARIABLE",
      "declare variable K integer; begin K = GEN_ID(G1, 1); NEW.ID = K; end",
-     {Use("G1", Kind::Read, "", Step::Constant, 1)}},
+     {Use("G1", Kind::Assigned, "ID", Step::Constant, 1)}},
+    {"VARIABLE_WRAPPED",
+     "declare variable K integer; begin K = GEN_ID(G1, 1) * 2; NEW.ID = K; end",
+     {Use("G1", Kind::Wrapped, "ID", Step::Constant, 1)}},
     {"TWO_GENERATORS",
      "begin NEW.ID = GEN_ID(G1, 1); NEW.X = GEN_ID(G2, 2); end",
      {Use("G1", Kind::Assigned, "ID", Step::Constant, 1), Use("G2", Kind::Assigned, "X", Step::Constant, 2)}},
@@ -182,18 +226,22 @@ TEST(TriggerCodeTest, CodeItDoesNotKnowIsNotUnderstood)
     const std::vector<std::uint8_t> good = TriggerCodes(db).at("TR");
     ASSERT_TRUE(ReadTriggerCode(good).understood);
 
-    // Every shorter prefix ends early; no byte may be read past the end.
+    // Every shorter prefix ends early, said at its end; no byte may be read
+    // past the end.
     for (std::size_t size = 0; size < good.size(); ++size) {
         SCOPED_TRACE(size);
         const TriggerCode cut = ReadTriggerCode(std::span(good.data(), size));
         EXPECT_FALSE(cut.understood);
-        EXPECT_FALSE(cut.problem.empty());
+        EXPECT_EQ(cut.problem, "the code ends early");
+        EXPECT_EQ(cut.problemOffset, size);
         EXPECT_TRUE(cut.uses.empty());
     }
 
     struct Changed {
         std::string what;
         std::vector<std::uint8_t> code;
+        std::string problem;
+        std::size_t offset;
     };
     std::vector<std::uint8_t> unknownVerb = good;
     unknownVerb[1] = 250; // in place of the outer blr_begin
@@ -201,13 +249,189 @@ TEST(TriggerCodeTest, CodeItDoesNotKnowIsNotUnderstood)
     otherVersion[0] = 6;
     std::vector<std::uint8_t> trailing = good;
     trailing.push_back(0);
-    for (const Changed& c :
-         {Changed{"unknown verb", unknownVerb}, Changed{"version", otherVersion}, Changed{"trailing byte", trailing}}) {
+    for (const Changed& c : {Changed{"unknown verb", unknownVerb, "statement verb 250", 1},
+                             Changed{"version", otherVersion, "version 6", 0},
+                             Changed{"trailing byte", trailing, "bytes after the end of the code", good.size()}}) {
         SCOPED_TRACE(c.what);
         const TriggerCode code = ReadTriggerCode(c.code);
         EXPECT_FALSE(code.understood);
-        EXPECT_THAT(code.problem, ::testing::Not(::testing::IsEmpty()));
+        EXPECT_EQ(code.problem, c.problem);
+        EXPECT_EQ(code.problemOffset, c.offset);
         EXPECT_TRUE(code.uses.empty());
+    }
+}
+
+// Code written byte by byte: each verb's layout, and the statement the reader
+// makes of it.
+namespace literal {
+
+using Op = CodeValue::Op;
+using StatementOp = CodeStatement::Op;
+
+std::vector<std::uint8_t> Code(std::initializer_list<std::vector<std::uint8_t>> parts)
+{
+    std::vector<std::uint8_t> code{blr_version5};
+    for (const auto& part : parts)
+        code.insert(code.end(), part.begin(), part.end());
+    code.push_back(blr_eoc);
+    return code;
+}
+
+std::vector<std::uint8_t> Name(const std::string& name)
+{
+    std::vector<std::uint8_t> bytes(name.size() + 1);
+    bytes[0] = static_cast<std::uint8_t>(name.size());
+    std::copy(name.begin(), name.end(), bytes.begin() + 1);
+    return bytes;
+}
+
+std::vector<std::uint8_t> Cat(std::initializer_list<std::vector<std::uint8_t>> parts)
+{
+    std::vector<std::uint8_t> bytes;
+    for (const auto& part : parts)
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+std::vector<std::uint8_t> Long(std::uint8_t value)
+{
+    return {blr_literal, blr_long, 0, value, 0, 0, 0};
+}
+std::vector<std::uint8_t> NewId()
+{
+    return Cat({{blr_field, 1}, Name("ID")});
+}
+std::vector<std::uint8_t> Gen()
+{
+    return Cat({{blr_gen_id}, Name("G"), Long(1)});
+}
+std::vector<std::uint8_t> AssignGen()
+{
+    return Cat({{blr_assignment}, Gen(), NewId()});
+}
+
+CodeValue V(Op op, std::vector<CodeValue> operands = {})
+{
+    CodeValue value;
+    value.op = op;
+    value.operands = std::move(operands);
+    return value;
+}
+CodeValue Field(const std::string& name)
+{
+    CodeValue value = V(Op::NewField);
+    value.name = name;
+    return value;
+}
+CodeValue Variable(std::size_t index)
+{
+    CodeValue value = V(Op::Variable);
+    value.index = index;
+    return value;
+}
+CodeValue Number(std::int64_t number)
+{
+    CodeValue value = V(Op::Number);
+    value.number = number;
+    return value;
+}
+CodeStatement S(StatementOp op, std::vector<CodeStatement> body = {})
+{
+    CodeStatement statement;
+    statement.op = op;
+    statement.body = std::move(body);
+    return statement;
+}
+CodeStatement Assign(CodeValue value, CodeValue target)
+{
+    CodeStatement statement = S(StatementOp::Assign);
+    statement.value = std::move(value);
+    statement.target = std::move(target);
+    return statement;
+}
+CodeStatement AssignGenStatement()
+{
+    return Assign(V(Op::Generator), Field("ID"));
+}
+CodeStatement If(CodeValue condition, CodeStatement then, CodeStatement otherwise = {})
+{
+    CodeStatement statement = S(StatementOp::If, {std::move(then), std::move(otherwise)});
+    statement.value = std::move(condition);
+    return statement;
+}
+CodeStatement Indexed(StatementOp op, std::size_t index, std::vector<CodeStatement> body = {})
+{
+    CodeStatement statement = S(op, std::move(body));
+    statement.index = index;
+    return statement;
+}
+
+std::vector<std::uint8_t> DatabaseRow(std::vector<std::uint8_t> clauses = {})
+{
+    return Cat({{blr_rse, 1, blr_relation}, Name("RDB$DATABASE"), {2}, clauses, {blr_end}});
+}
+
+} // namespace literal
+
+TEST(TriggerCodeTest, EachVerbsLayoutOnLiteralBytes)
+{
+    using namespace literal;
+    struct VerbCase {
+        const char* what;
+        std::vector<std::uint8_t> code;
+        CodeStatement body;
+    };
+    const VerbCase cases[] = {
+        {"assignment of a generator", Code({AssignGen()}), AssignGenStatement()},
+        {"begin ... end", Code({{blr_begin}, AssignGen(), {blr_end}}), S(StatementOp::Block, {AssignGenStatement()})},
+        {"if without else", Code({{blr_if, blr_missing}, NewId(), AssignGen(), {blr_end}}),
+         If(V(Op::IsNull, {Field("ID")}), AssignGenStatement())},
+        {"if with else", Code({{blr_if, blr_missing}, NewId(), AssignGen(), {blr_begin, blr_end}}),
+         If(V(Op::IsNull, {Field("ID")}), AssignGenStatement(), S(StatementOp::Block))},
+        {"inserting", Code({{blr_if, blr_eql, blr_internal_info}, Long(6), Long(1), AssignGen(), {blr_end}}),
+         If(V(Op::Inserting), AssignGenStatement())},
+        {"updating", Code({{blr_if, blr_eql, blr_internal_info}, Long(6), Long(2), AssignGen(), {blr_end}}),
+         If(V(Op::Updating), AssignGenStatement())},
+        {"key or zero", Code({{blr_if, blr_or, blr_missing}, NewId(), {blr_eql}, NewId(), Long(0), AssignGen(), {blr_end}}),
+         If(V(Op::Or, {V(Op::IsNull, {Field("ID")}), V(Op::Equal, {Field("ID"), Number(0)})}), AssignGenStatement())},
+        {"coalesce", Code({{blr_assignment, blr_coalesce, 2}, NewId(), Gen(), NewId()}),
+         Assign(V(Op::Coalesce, {Field("ID"), V(Op::Generator)}), Field("ID"))},
+        {"iif", Code({{blr_assignment, blr_value_if, blr_missing}, NewId(), Gen(), NewId(), NewId()}),
+         Assign(V(Op::ValueIf, {V(Op::IsNull, {Field("ID")}), V(Op::Generator), Field("ID")}), Field("ID"))},
+        {"cast to a whole number", Code({{blr_assignment, blr_cast, blr_long, 0}, Gen(), NewId()}),
+         Assign(V(Op::WholeCast, {V(Op::Generator)}), Field("ID"))},
+        {"arithmetic", Code({{blr_assignment, blr_add}, Gen(), Long(1), NewId()}),
+         Assign(V(Op::Other, {V(Op::Generator), Number(1)}), Field("ID"))},
+        {"variable", Code({{blr_begin, blr_assignment}, Gen(), {blr_variable, 3, 0, blr_assignment, blr_variable, 3, 0},
+                           NewId(), {blr_end}}),
+         S(StatementOp::Block, {Assign(V(Op::Generator), Variable(3)), Assign(Variable(3), Field("ID"))})},
+        {"select from RDB$DATABASE", Code({{blr_for, blr_singular}, DatabaseRow(), AssignGen()}),
+         S(StatementOp::Once, {AssignGenStatement()})},
+        {"select with a condition", Code({{blr_for, blr_singular}, DatabaseRow(Cat({{blr_boolean}, Long(0)})), AssignGen()}),
+         S(StatementOp::AtMostOnce, {AssignGenStatement()})},
+        {"for select", Code({{blr_for}, DatabaseRow(), AssignGen()}), S(StatementOp::Loop, {AssignGenStatement()})},
+        {"label and leave", Code({{blr_label, 0, blr_begin, blr_leave, 0}, AssignGen(), {blr_end}}),
+         Indexed(StatementOp::Label, 0,
+                 {S(StatementOp::Block, {Indexed(StatementOp::Leave, 0), AssignGenStatement()})})},
+        {"exception", Code({{blr_abort, blr_exception}, Name("E")}), S(StatementOp::Abort)},
+        {"function of a byte's count of arguments", Code({{blr_assignment, blr_sys_function}, Name("ABS"), {1}, Gen(), NewId()}),
+         Assign(V(Op::Other, {V(Op::Generator)}), Field("ID"))},
+        {"extract", Code({{blr_assignment, blr_extract, 0}, Gen(), NewId()}),
+         Assign(V(Op::Other, {V(Op::Generator)}), Field("ID"))},
+        {"exists", Code({{blr_assignment, blr_exists}, DatabaseRow(), NewId()}), Assign({}, Field("ID"))},
+        {"post_event", Code({{blr_begin, blr_post}, Gen(), {blr_end}}), S(StatementOp::Block, {S(StatementOp::Nothing)})},
+        {"savepoint", Code({{blr_begin, blr_user_savepoint, 0}, Name("S"), {blr_end}}),
+         S(StatementOp::Block, {S(StatementOp::Nothing)})},
+        {"procedure's outputs", Code({{blr_exec_proc}, Name("P"), {0, 0, 1, 0}, NewId()}),
+         S(StatementOp::Block, {Assign({}, Field("ID"))})},
+        {"error handler", Code({{blr_block}, AssignGen(), {blr_error_handler, 1, 0, blr_default_code, blr_begin, blr_end, blr_end}}),
+         S(StatementOp::Handled, {AssignGenStatement(), S(StatementOp::Block, {S(StatementOp::Block)})})},
+    };
+    for (const VerbCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TriggerCode code = ReadTriggerCode(c.code);
+        ASSERT_TRUE(code.understood) << code.problem << " at " << code.problemOffset;
+        EXPECT_EQ(code.body, c.body);
     }
 }
 
@@ -218,7 +442,9 @@ TEST(TriggerCodeTest, DeepNestingIsRefusedNotFollowed)
     code[0] = 4;
     const TriggerCode read = ReadTriggerCode(code);
     EXPECT_FALSE(read.understood);
-    EXPECT_THAT(read.problem, ::testing::HasSubstr("nested"));
+    EXPECT_EQ(read.problem, "code nested too deeply");
+    // The 201st blr_begin is where the reading stops.
+    EXPECT_EQ(read.problemOffset, 201u);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <set>
 #include <tuple>
 
+#include <ibase.h>
+
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -280,6 +282,73 @@ TEST(Discover, OnAProductDatabaseTheNewPairsFollowItsCourseAndDisagreementsAreTo
     for (const Checked& row : plainRows)
         EXPECT_EQ(std::get<3>(row), "") << std::get<0>(row);
     EXPECT_TRUE(plain.disagreements.empty());
+}
+
+// The forms that surely give the key the generator's value, as a trigger
+// writes them, in both dialects: each one is a pair, and none is refused.
+TEST(Discover, EveryFormThatSurelyFeedsTheKeyIsAPair)
+{
+    const std::pair<const char*, const char*> forms[] = {
+        {"T_IIF", "NEW.ID = iif(NEW.ID is null, GEN_ID(G_T_IIF, 1), NEW.ID);"},
+        {"T_ZERO", "if (NEW.ID is null or NEW.ID = 0) then NEW.ID = GEN_ID(G_T_ZERO, 1);"},
+        {"T_EXIT", "if (NEW.ID is not null) then exit; NEW.ID = GEN_ID(G_T_EXIT, 1);"},
+        {"T_RAISE", "if (NEW.ID is not null) then exception E_GIVEN; NEW.ID = GEN_ID(G_T_RAISE, 1);"},
+        {"T_SELECT", "select GEN_ID(G_T_SELECT, 1) from RDB$DATABASE into NEW.ID;"},
+        {"T_VAR", "V = GEN_ID(G_T_VAR, 1); NEW.X = 1; NEW.ID = V;"},
+    };
+    for (const unsigned dialect : {1u, 3u}) {
+        SCOPED_TRACE("dialect " + std::to_string(dialect));
+        TempDatabase db(dialect);
+        std::vector<std::string> sql{"create exception E_GIVEN 'given'"};
+        std::vector<Checked> expected;
+        for (const auto& [table, body] : forms) {
+            const std::string name(table);
+            sql.push_back("create generator G_" + name);
+            sql.push_back("create table " + name + " (ID integer not null primary key, X integer)");
+            sql.push_back("create trigger " + name + "_BIU for " + name +
+                          " before insert or update as declare variable V integer; begin " +
+                          "if (inserting) then begin " + body + " end end");
+            expected.emplace_back(name, "ID", "G_" + name, name + "_BIU");
+        }
+        db.Execute(sql);
+        const ScanRecorder recorder = Scan(db, false);
+        ASSERT_FALSE(recorder.error);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(CheckedRows(recorder), expected);
+        EXPECT_EQ(SkippedRows(recorder), std::vector<Skipped>{});
+    }
+}
+
+// The missing product table is known by the server's codes: "Table
+// unknown" followed by the table's name as its argument; never by the
+// message's text, and never for a lost connection.
+TEST(Discover, TheMissingProductTableIsKnownByTheServersCodeAndArgument)
+{
+    const std::string text = "Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n-SYNCTABLEID\n";
+    const auto codes = [](const std::string& table) {
+        return std::vector<StatusCode>{{isc_dsql_error, {}},
+                                       {isc_sqlerr, {}},
+                                       {isc_dsql_relation_err, {}},
+                                       {isc_random, {table}},
+                                       {isc_dsql_line_col_error, {}}};
+    };
+    const InterBaseError refusal(text, -204, isc_dsql_error, "42S02", codes("SYNCTABLEID"));
+    const InterBaseError otherTable(text, -204, isc_dsql_error, "42S02", codes("SYNCTABLEID_OLD"));
+    const InterBaseError textOnly(text, -902, isc_network_error, "42S02", {{isc_network_error, {}}});
+    const LostAnswer lost(text, -204, isc_dsql_error, "42S02", codes("SYNCTABLEID"));
+    struct Case {
+        const char* what;
+        const InterBaseError& error;
+        bool lacks;
+    };
+    const Case cases[] = {
+        {"the server's refusal", refusal, true},
+        {"another table", otherTable, false},
+        {"the name only in the text", textOnly, false},
+        {"a lost connection", lost, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LacksProductTable(c.error), c.lacks) << c.what;
 }
 
 TEST(Discover, TriggerTypesThatRunBeforeAnInsert)

@@ -42,6 +42,7 @@ ReportRow HeadOf(const TableRow& row)
     if (!row.source.empty())
         report.source = row.source;
     report.discovered = row.discovered;
+    report.reason = row.reason;
     return report;
 }
 
