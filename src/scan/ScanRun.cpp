@@ -148,7 +148,7 @@ ConnectSettings TScanner::SettingsFor(const std::string& location) const
     ResolveDatabaseLocation(settings.userName, request_.password.View(), workingLocation, settings.server, fileName,
                             protocol, true);
     settings.database = std::move(fileName);
-    settings.roleName = "KELDA_USER";
+    settings.roleName = request_.role;
     settings.password.Append(request_.password.View());
     settings.dialect = 1;
     settings.driverId = "IB";

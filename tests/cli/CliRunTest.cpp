@@ -161,7 +161,7 @@ TEST(CliRun, SaysSoWhenThereIsNoPasswordToBeHad)
         const ProcessResult r = RunProcess(kCli, args, {{"ISC_USER", ServerCredentials().user}});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "brenka-cli: No password: set ISC_PASSWORD or run on a terminal.\n");
+        EXPECT_EQ(r.err, "brenka-cli: No password: give --password-file, set ISC_PASSWORD or run on a terminal.\n");
     }
 }
 

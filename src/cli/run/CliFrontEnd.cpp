@@ -65,6 +65,7 @@ ScanRequest CliFrontEnd::Request(std::string location) const
     ScanRequest request;
     request.location = std::move(location);
     request.userName = options_.user;
+    request.role = options_.role;
     request.password.Append(shared_.password.View());
     request.adjust = [adjust = options_.adjust] { return adjust; };
     request.identifyDatabase = shared_.sameDatabases != nullptr;
