@@ -120,6 +120,10 @@ StatementNames GeneratorCheck::RequireReadable(const TBrenkaTableInfo& table) co
 
 void GeneratorCheck::CheckAll(const TTableList& tables)
 {
+    std::set<std::string> seen;
+    for (const auto& table : tables)
+        if (!seen.insert(table->Tablename()).second)
+            checkedAgain_.insert(table->Tablename());
     const std::size_t count = tables.size();
     std::size_t next = 0;
     while (next < count) {
@@ -235,6 +239,7 @@ bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const StatementNames&
     row.storedGeneratorName = names.generator;
     row.source = table.Source();
     row.discovered = table.IsDiscovered();
+    row.tableCheckedAgain = checkedAgain_.contains(table.Tablename());
     row.genValue = row.genAfter = values.generator;
     if (const auto type = catalog_.keyTypes.find({names.table, names.key}); type != catalog_.keyTypes.end())
         if (const std::int64_t largest = LargestValue(type->second); largest != 0)

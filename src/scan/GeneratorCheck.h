@@ -109,6 +109,8 @@ private:
     StatementHook onStatement_;
     AdvanceHook beforeAdvance_;
     CheckCatalog catalog_;
+    // The tables CheckAll's list holds more than once.
+    std::set<std::string> checkedAgain_;
 };
 
 } // namespace brenka

@@ -46,6 +46,10 @@ struct TableRow {
     // The pair was found in the catalog itself (its names need not be plain
     // identifiers; they are written delimited, as stored).
     bool discovered = false;
+    // The run checks this table more than once (a key of several columns,
+    // or two sources naming two generators), so that only the key column
+    // tells its rows apart.
+    bool tableCheckedAgain = false;
 
     bool Lags() const noexcept { return maxValue && *maxValue > genValue; }
 };

@@ -36,6 +36,7 @@ ReportRow HeadOf(const TableRow& row)
     report.maxValue = row.maxValue;
     report.genValue = row.genValue;
     report.keyColumn = row.fieldName;
+    report.tableCheckedAgain = row.tableCheckedAgain;
     report.stored = {row.storedTableName, row.storedFieldName, row.storedGeneratorName};
     report.keyTypeMax = row.keyTypeMax;
     report.status = StatusOf(row.status);
