@@ -12,7 +12,8 @@ constexpr const char* kUnknownTable = "42S02";
 } // namespace
 
 MissingProductTable::MissingProductTable(const InterBaseError& error)
-    : InterBaseError("The database has no table SYNCTABLEID.", error.SQLCode(), error.IBErrorCode(), error.SQLState())
+    : InterBaseError("The database has no table SYNCTABLEID.", error.SQLCode(), error.IBErrorCode(), error.SQLState()),
+      serverMessage_(error.what())
 {
 }
 

@@ -35,14 +35,15 @@ TEST(CliRun, PrintsEachFormatAndExitsLikeDiff)
         std::string out;
     };
     const Step steps[] = {
-        {{"--format", "tsv"}, 1, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\nCUST\tCUST_GEN\t8\t7\n"},
+        {{"--format", "tsv"}, 1, kLaggingRows},
         {{"--format", "json"},
          1,
          "[\n  {\"database\": " + JsonPath(db) +
              ", \"rows\": [\n"
-             "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
+             "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"key\": \"JEDETAILNO\", \"max\": 120, "
+             "\"value\": 100, "
              "\"status\": \"lagging\", \"room\": 2147483527},\n"
-             "    {\"table\": \"CUST\", \"generator\": \"CUST_GEN\", \"max\": 8, \"value\": 7, "
+             "    {\"table\": \"CUST\", \"generator\": \"CUST_GEN\", \"key\": \"CUSTNO\", \"max\": 8, \"value\": 7, "
              "\"status\": \"lagging\", \"room\": 2147483639}\n  ], \"complete\": true, \"error\": null}\n]\n"},
         {{},
          1,
@@ -53,7 +54,7 @@ TEST(CliRun, PrintsEachFormatAndExitsLikeDiff)
              "          120          100\n"
              "CUST" +
              pad31.substr(4) + "  CUST_GEN" + pad31.substr(8) + "            8            7\n"},
-        {{"--adjust", "--format", "tsv"}, 1, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\nCUST\tCUST_GEN\t8\t7\n"},
+        {{"--adjust", "--format", "tsv"}, 1, kLaggingRows},
         {{"--format", "tsv"}, 0, ""},
         {{"--format", "json"},
          0,
@@ -83,9 +84,10 @@ TEST(CliRun, AFailedRunShowsTheRowsBeforeItAndTheError)
     const Case cases[] = {
         {"json", "[\n  {\"database\": " + JsonPath(db) +
                      ", \"rows\": [\n"
-                     "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
+                     "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"key\": \"JEDETAILNO\", \"max\": 120, "
+             "\"value\": 100, "
                      "\"status\": \"lagging\", \"room\": 2147483527}\n  ], \"complete\": false, \"error\": \""},
-        {"tsv", "JEDTL\tJEDTLNO_GENERATOR\t120\t100\n"},
+        {"tsv", "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tJEDETAILNO\n"},
     };
     for (const Case& c : cases) {
         const ProcessResult r = RunProcess(kCli, {"--format", c.format, db.Path()}, WithCredentials());
@@ -112,7 +114,7 @@ TEST(CliRun, ARefusedRaiseKeepsItsRowAndRoom)
                            "SET GENERATOR BUSY_GEN TO -9223372036854775800"}));
     const ProcessResult r = RunProcess(kCli, {"--adjust", "--format", "json", db.Path()}, WithCredentials());
     EXPECT_EQ(r.status, 2);
-    const std::string row = "{\"table\": \"BUSY\", \"generator\": \"BUSY_GEN\", \"max\": 50, \"value\": "
+    const std::string row = "{\"table\": \"BUSY\", \"generator\": \"BUSY_GEN\", \"key\": \"K\", \"max\": 50, \"value\": "
                             "-9223372036854775800, \"status\": \"lagging\", \"room\": 2147483597}";
     EXPECT_NE(r.out.find(row), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("lags by more than a 64-bit step"), std::string::npos) << r.err;
