@@ -220,7 +220,8 @@ TEST(CliRun, RefusesAWrongCommandLine)
     EXPECT_EQ(RunProcess(kCli, {}, WithCredentials()).err, "brenka-cli: missing DATABASE\nTry 'brenka-cli --help'.\n");
     const ProcessResult help = RunProcess(kCli, {"--help"}, {});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: brenka-cli [--adjust] [--all] [--user NAME]\n"
+    EXPECT_EQ(help.out.rfind("Usage: brenka-cli [--adjust] [--all] [--user NAME] [--role NAME]\n"
+                             "                  [--password-file FILE]\n"
                              "                  [--format table|tsv|json|sql|openmetrics] [--output FILE]\n",
                              0),
               0u);
