@@ -35,6 +35,7 @@
 #include "db/ClientLibrary.h"
 #include "db/Connection.h"
 #include "ibutils/IbUtils.h"
+#include "misc/CopyrightText.h"
 #include "scan/ErrorText.h"
 #include "scan/NameText.h"
 
@@ -269,7 +270,8 @@ int main(int argc, char** argv)
         if (files.outputWasClosed && !replaced)
             throw OutputError(EBADF);
         if (options.help || options.version) {
-            output.Stream() << (options.help ? UsageText() : std::string("brenka-cli ") + BRENKA_VERSION + "\n");
+            output.Stream() << (options.help ? UsageText()
+                                             : std::string("brenka-cli ") + BRENKA_VERSION + "\n" + kCopyrightLines);
             output.Finish();
             if (replaced)
                 replaced->Commit();

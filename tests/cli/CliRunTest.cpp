@@ -228,6 +228,11 @@ TEST(CliRun, RefusesAWrongCommandLine)
     const ProcessResult version = RunProcess(kCli, {"--version"}, {});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("brenka-cli ", 0), 0u);
+    // The program's line, then the copyright and the licence, as GNU tools.
+    const std::string afterVersion = version.out.substr(version.out.find('\n') + 1);
+    EXPECT_EQ(afterVersion, "Copyright (C) 2026 Brenka developers.\n"
+                            "License: not yet chosen. The developers of Brenka have not yet chosen a\n"
+                            "licence for it; ask them before copying, changing or passing it on.\n");
 }
 
 // On a terminal: progress while checking, and the password asked for
