@@ -185,8 +185,9 @@ void CheckResolve(const std::string& typed, const Expected& expected, const std:
         FUZZ_CHECK(AsTheClientLibraryReadsIt(attach) == expected.target);
         break;
     case Form::DriveServer:
-        FUZZ_CHECK(attach == typed);
-        if (!typed.starts_with('['))
+        // As typed; an empty server names this machine's.
+        FUZZ_CHECK(attach == (expected.target.server.empty() ? "localhost" + typed : typed));
+        if (!typed.starts_with('[') && !expected.target.server.empty())
             FUZZ_CHECK(AsTheClientLibraryReadsIt(attach) == expected.target);
         break;
     case Form::Network:
