@@ -87,7 +87,8 @@ Expected ExpectedOf(const std::string& typed)
         return {Form::Url, {"", typed}};
     // [v6]:NAME and [v6]/port:NAME: the address's own colons are its own.
     if (typed.starts_with('[')) {
-        const std::size_t colon = typed.find(':', typed.find(']') == std::string::npos ? typed.size() : typed.find(']'));
+        const std::size_t colon =
+            typed.find(':', typed.find(']') == std::string::npos ? typed.size() : typed.find(']'));
         if (colon != std::string::npos && colon + 1 < typed.size() && IsServer(typed.substr(0, colon)))
             return {Form::Host, {typed.substr(0, colon), typed.substr(colon + 1)}};
     }

@@ -98,8 +98,8 @@ private:
 
 WindowScan::WindowScan(TfrmMain& window, Connection& connection, Transaction& transaction, EndHandler onEnd)
     : window_(window), connection_(connection), transaction_(transaction), onEnd_(std::move(onEnd)),
-      adjust_(window.AdjustGenerators()), discoverCaption_(window.DiscoverCaption()), request_(RequestFrom(window)), events_(std::make_unique<RelayEvents>(window)),
-      watchdog_(connection)
+      adjust_(window.AdjustGenerators()), discoverCaption_(window.DiscoverCaption()), request_(RequestFrom(window)),
+      events_(std::make_unique<RelayEvents>(window)), watchdog_(connection)
 {
     request_.adjust = [this] { return adjust_.load(); };
     request_.stop = stop_.get_token();

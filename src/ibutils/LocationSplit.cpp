@@ -92,8 +92,7 @@ std::size_t ServerColon(std::string_view location)
 bool IsHostForm(std::string_view location)
 {
     const std::size_t colon = ServerColon(location);
-    return colon != std::string_view::npos && colon + 1 < location.size() &&
-           IsServerName(location.substr(0, colon));
+    return colon != std::string_view::npos && colon + 1 < location.size() && IsServerName(location.substr(0, colon));
 }
 
 bool IsUrlForm(std::string_view location)

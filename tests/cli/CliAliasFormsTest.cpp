@@ -86,7 +86,8 @@ TEST(CliAliasForms, AnUnavailableBarePathSaysItWasReadAsALocalFile)
 {
     const ProcessResult bare = RunProcess(kCli, {"C:kelda"}, WithCredentials());
     EXPECT_EQ(bare.status, 2);
-    EXPECT_EQ(bare.err, "brenka-cli: C:kelda: unavailable database. The location was read as a file on this machine.\n");
+    EXPECT_EQ(bare.err,
+              "brenka-cli: C:kelda: unavailable database. The location was read as a file on this machine.\n");
     const ProcessResult host = RunProcess(kCli, {"localhost:localhost:kelda"}, WithCredentials());
     EXPECT_EQ(host.status, 2);
     EXPECT_EQ(host.err, "brenka-cli: localhost:localhost:kelda: unavailable database.\n");

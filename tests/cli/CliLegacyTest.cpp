@@ -92,7 +92,8 @@ TEST(CliLegacy, RowsNameWhatWasCheckedInEveryFormat)
                       "            5            0\n"},
         {"json", "[\n  {\"database\": \"" + db.Path() +
                      "\", \"rows\": [\n"
-                     "    {\"table\": \"\\\"Widget\\\"\", \"generator\": \"WIDGET_GEN\", \"key\": \"\\\"Id\\\"\", \"max\": 5, \"value\": 0, "
+                     "    {\"table\": \"\\\"Widget\\\"\", \"generator\": \"WIDGET_GEN\", \"key\": \"\\\"Id\\\"\", "
+                     "\"max\": 5, \"value\": 0, "
                      "\"status\": \"lagging\", \"room\": 2147483642}\n  ], \"complete\": true, \"error\": null}\n]\n"},
     };
     for (const Case& c : cases) {

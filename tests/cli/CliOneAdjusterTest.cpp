@@ -207,8 +207,8 @@ TEST(CliOneAdjuster, ADatabaseUnderSeveralNamesIsScannedOnce)
     EXPECT_EQ(listed.status, 1) << listed.err;
     std::string tsv;
     for (int n = 1; n <= keys.count; ++n)
-        tsv +=
-            db.Path() + "\t" + keys.Table(n) + "\t" + keys.Generator(n) + "\t" + std::to_string(keys.Key(n)) + "\t0\tID\n";
+        tsv += db.Path() + "\t" + keys.Table(n) + "\t" + keys.Generator(n) + "\t" + std::to_string(keys.Key(n)) +
+               "\t0\tID\n";
     EXPECT_EQ(listed.out, tsv);
 }
 

@@ -75,8 +75,9 @@ TEST(CliOperations, AllListsEveryTableWithItsStatusAndEverySkippedRowWithWhy)
 
     // The other formats say the same.
     const ProcessResult json = RunProcess(kCli, {"--all", "--format", "json", db.Path()}, WithCredentials());
-    EXPECT_NE(json.out.find("{\"table\": \"lower1\", \"generator\": \"CUST_GEN\", \"key\": null, \"max\": null, \"value\": null, "
-                            "\"status\": \"skipped\", \"reason\": \"no table of that name\", \"room\": null}"),
+    EXPECT_NE(json.out.find(
+                  "{\"table\": \"lower1\", \"generator\": \"CUST_GEN\", \"key\": null, \"max\": null, \"value\": null, "
+                  "\"status\": \"skipped\", \"reason\": \"no table of that name\", \"room\": null}"),
               std::string::npos)
         << json.out;
     const ProcessResult table = RunProcess(kCli, {"--all", db.Path()}, WithCredentials());
@@ -299,8 +300,9 @@ TEST(CliOperations, WarnsOfAKeyTypeRunningOutWithoutChangingTheStatus)
         EXPECT_EQ(r.err, c.err);
     }
     const ProcessResult json = RunProcess(kCli, {"--all", "--format", "json", db.Path()}, WithCredentials());
-    EXPECT_NE(json.out.find("\"table\": \"HIGH95\", \"generator\": \"HIGH95_GEN\", \"key\": \"ID\", \"max\": null, \"value\": "
-                            "2040109465, \"status\": \"ok\", \"room\": 107374182}"),
+    EXPECT_NE(json.out.find(
+                  "\"table\": \"HIGH95\", \"generator\": \"HIGH95_GEN\", \"key\": \"ID\", \"max\": null, \"value\": "
+                  "2040109465, \"status\": \"ok\", \"room\": 107374182}"),
               std::string::npos)
         << json.out;
 }

@@ -294,10 +294,11 @@ TEST(RowPrinter, JsonHasOneDocumentForNoDatabaseAndEscapesText)
     printer->RowTail(0, row);
     printer->EndDatabase(0, {true, std::nullopt, std::nullopt});
     printer->Finish();
-    EXPECT_EQ(out.str(),
-              "[\n  {\"database\": \"\\\\x01\", \"rows\": [\n"
-              "    {\"table\": \"A\\\"B\\\\C\", \"generator\": \"\\\\x09\\\\x01\", \"key\": null, \"max\": 1, \"value\": 2, "
-              "\"status\": \"set\", \"after\": 3, \"room\": null}\n  ], \"complete\": true, \"error\": null}\n]\n");
+    EXPECT_EQ(
+        out.str(),
+        "[\n  {\"database\": \"\\\\x01\", \"rows\": [\n"
+        "    {\"table\": \"A\\\"B\\\\C\", \"generator\": \"\\\\x09\\\\x01\", \"key\": null, \"max\": 1, \"value\": 2, "
+        "\"status\": \"set\", \"after\": 3, \"room\": null}\n  ], \"complete\": true, \"error\": null}\n]\n");
 }
 
 TEST(SqlScript, RaisesOnlyWhatStillLagsAndRefusesOtherNames)

@@ -82,11 +82,12 @@ TEST(CliRun, AFailedRunShowsTheRowsBeforeItAndTheError)
         std::string format, out;
     };
     const Case cases[] = {
-        {"json", "[\n  {\"database\": " + JsonPath(db) +
-                     ", \"rows\": [\n"
-                     "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"key\": \"JEDETAILNO\", \"max\": 120, "
+        {"json",
+         "[\n  {\"database\": " + JsonPath(db) +
+             ", \"rows\": [\n"
+             "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"key\": \"JEDETAILNO\", \"max\": 120, "
              "\"value\": 100, "
-                     "\"status\": \"lagging\", \"room\": 2147483527}\n  ], \"complete\": false, \"error\": \""},
+             "\"status\": \"lagging\", \"room\": 2147483527}\n  ], \"complete\": false, \"error\": \""},
         {"tsv", "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tJEDETAILNO\n"},
     };
     for (const Case& c : cases) {
@@ -114,8 +115,9 @@ TEST(CliRun, ARefusedRaiseKeepsItsRowAndRoom)
                            "SET GENERATOR BUSY_GEN TO -9223372036854775800"}));
     const ProcessResult r = RunProcess(kCli, {"--adjust", "--format", "json", db.Path()}, WithCredentials());
     EXPECT_EQ(r.status, 2);
-    const std::string row = "{\"table\": \"BUSY\", \"generator\": \"BUSY_GEN\", \"key\": \"K\", \"max\": 50, \"value\": "
-                            "-9223372036854775800, \"status\": \"lagging\", \"room\": 2147483597}";
+    const std::string row =
+        "{\"table\": \"BUSY\", \"generator\": \"BUSY_GEN\", \"key\": \"K\", \"max\": 50, \"value\": "
+        "-9223372036854775800, \"status\": \"lagging\", \"room\": 2147483597}";
     EXPECT_NE(r.out.find(row), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("lags by more than a 64-bit step"), std::string::npos) << r.err;
     EXPECT_EQ(ExactGenerator(db, "BUSY_GEN"), -9223372036854775800);

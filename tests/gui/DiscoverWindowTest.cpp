@@ -64,10 +64,12 @@ void MakeDatabaseWithoutProductTable(const TempDatabase& db)
     db.Execute({
         "CREATE GENERATOR ORDERS_GEN",
         "CREATE TABLE ORDERS (ID INTEGER NOT NULL PRIMARY KEY)",
-        "CREATE TRIGGER ORDERS_BI FOR ORDERS BEFORE INSERT AS BEGIN IF (NEW.ID IS NULL) THEN NEW.ID = GEN_ID(ORDERS_GEN, 1); END",
+        "CREATE TRIGGER ORDERS_BI FOR ORDERS BEFORE INSERT AS BEGIN IF (NEW.ID IS NULL) THEN NEW.ID = "
+        "GEN_ID(ORDERS_GEN, 1); END",
         "CREATE GENERATOR ITEMS_GEN",
         "CREATE TABLE ITEMS (NR INTEGER NOT NULL PRIMARY KEY)",
-        "CREATE TRIGGER ITEMS_BI FOR ITEMS BEFORE INSERT AS BEGIN IF (NEW.NR IS NULL) THEN NEW.NR = NEXT VALUE FOR ITEMS_GEN; END",
+        "CREATE TRIGGER ITEMS_BI FOR ITEMS BEFORE INSERT AS BEGIN IF (NEW.NR IS NULL) THEN NEW.NR = NEXT VALUE FOR "
+        "ITEMS_GEN; END",
         "INSERT INTO ORDERS (ID) VALUES (40)",
         "INSERT INTO ITEMS (NR) VALUES (7)",
     });
@@ -150,7 +152,8 @@ private slots:
         QVERIFY(RunScan(window));
         QCOMPARE(recorder.shown.size(), 1u);
         const QString text = recorder.shown[0].text;
-        QVERIFY2(text.startsWith(QStringLiteral("Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n-SYNCTABLEID\n")),
+        QVERIFY2(text.startsWith(
+                     QStringLiteral("Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n-SYNCTABLEID\n")),
                  qPrintable(text));
         QVERIFY2(text.endsWith(QStringLiteral("\nTick \"Also find generators from the catalog\" to scan the "
                                               "generators its catalog shows.")),
@@ -176,9 +179,8 @@ private slots:
             window.show();
             TypeSettings(window, location);
             QVERIFY(RunScan(window));
-            QVERIFY2(recorder.shown.empty(),
-                     qPrintable(QString::fromStdString(location) + ": " +
-                                (recorder.shown.empty() ? QString() : recorder.shown[0].text)));
+            QVERIFY2(recorder.shown.empty(), qPrintable(QString::fromStdString(location) + ": " +
+                                                        (recorder.shown.empty() ? QString() : recorder.shown[0].text)));
             QCOMPARE(Rows(window), (QList<QStringList>{{"JEDTL", "JEDTLNO_GENERATOR", "5", "2"}}));
         }
     }

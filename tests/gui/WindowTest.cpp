@@ -165,8 +165,8 @@ private slots:
         QVERIFY(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("edtPath"));
 
-        const QStringList cycle = {"edtUserName", "edtPassword", "lvData",
-                                   "Button2",     "CheckBox1",   "chkDiscover", "edtPath"};
+        const QStringList cycle = {"edtUserName", "edtPassword", "lvData", "Button2",
+                                   "CheckBox1",   "chkDiscover", "edtPath"};
         for (const QString& expected : cycle) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), expected);

@@ -240,8 +240,8 @@ TEST(HasServerPart, TellsTheFormWithoutLimitingThePath)
 {
     for (const std::string& typed :
          std::vector<std::string>{R"(srv:C:\x.ib)", R"(\\srv\x.ib)", R"(\\)", ":C:", "srv:C:" + Repeat("a", 300),
-                                  R"(\\srv\)" + Repeat("a", 300), "srv:/x", "[::1]/3050:/x", "inet://srv/x", "localhost:kelda",
-                                  "srv/gds_db:kelda"})
+                                  R"(\\srv\)" + Repeat("a", 300), "srv:/x", "[::1]/3050:/x", "inet://srv/x",
+                                  "localhost:kelda", "srv/gds_db:kelda"})
         EXPECT_TRUE(HasServerPart(typed)) << typed;
 }
 

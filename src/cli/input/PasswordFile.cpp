@@ -56,7 +56,7 @@ void CheckPasswordFileKind(const std::string& path, const struct stat& status)
         RefusePasswordFile(path, "it is not a file.");
     if ((status.st_mode & (S_IROTH | S_IWOTH)) != 0)
         RefusePasswordFile(path, "other users can read or write it (mode " + ModeInOctal(status.st_mode) +
-                         "); make it readable by its owner alone, for example chmod 0600.");
+                                     "); make it readable by its owner alone, for example chmod 0600.");
 }
 
 } // namespace

@@ -180,8 +180,7 @@ public:
         out_ << (rows_++ ? ",\n    " : "\n    ") << "{\"table\": " << JsonString(ShownName(row.table))
              << ", \"generator\": " << JsonString(ShownName(row.generator))
              << ", \"key\": " << (row.keyColumn.empty() ? "null" : JsonString(ShownName(row.keyColumn)))
-             << ", \"max\": " << JsonNumber(row.maxValue)
-             << ", \"value\": " << JsonNumber(row.genValue) << std::flush;
+             << ", \"max\": " << JsonNumber(row.maxValue) << ", \"value\": " << JsonNumber(row.genValue) << std::flush;
     }
 
     void RowTail(std::size_t, const ReportRow& row) override
