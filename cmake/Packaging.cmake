@@ -61,10 +61,11 @@ set(CPACK_COMPONENT_CLI_DESCRIPTION
     "and monitoring, with an hourly check as systemd units (installed, not\n"
     "enabled) and example alert rules for Prometheus. It needs no display.")
 # The hourly check's unit gives its dynamic user the metrics folder with
-# setfacl (acl), by the name that libnss-systemd resolves. The command line
-# was in the brenka package before 1.2.0.
+# setfacl (acl), by the name that libnss-systemd resolves: only a host that
+# runs systemd needs it, so it is suggested, and a host without systemd
+# gets none. The command line was in the brenka package before 1.2.0.
 set(CPACK_DEBIAN_CLI_PACKAGE_DEPENDS "acl")
-set(CPACK_DEBIAN_CLI_PACKAGE_RECOMMENDS "libnss-systemd")
+set(CPACK_DEBIAN_CLI_PACKAGE_SUGGESTS "firebird3.0-server, libnss-systemd")
 set(CPACK_DEBIAN_CLI_PACKAGE_BREAKS "brenka (<< 1.2.0)")
 set(CPACK_DEBIAN_CLI_PACKAGE_REPLACES "brenka (<< 1.2.0)")
 set(CPACK_DEBIAN_CLI_PACKAGE_CONTROL_EXTRA

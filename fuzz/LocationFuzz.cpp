@@ -1,166 +1,152 @@
 // Fuzzes the splitting and resolution of a typed database location. The
 // local-server probe is answered from the input, so every row of the
-// resolution table is reached without a server. Each result is compared
-// with a plain model of the rules: the file path is taken whole, at any
-// length, and nothing is refused.
+// resolution table is reached without a server.
+//
+// The oracle is what the location opens, not how the code gets there: the
+// forms an administrator types (as isql-fb takes them, plus the window's two
+// Windows forms) are written below as patterns, and for each input the
+// server and database name that the scan's attach string reaches, read the
+// way the client library reads an attach string, must be the ones the form
+// names. The file path is taken whole, at any length, and nothing is
+// refused.
 
-#include <algorithm>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <regex>
 #include <string>
 #include <string_view>
 
 #include "FuzzSupport.h"
 #include "ibutils/IbUtils.h"
 #include "ibutils/LocationResolver.h"
-#include "misc/Utf8Text.h"
 
 namespace {
 
 using brenka::TProtocol;
 
-// How far into the path the server form's own colon is looked for.
-constexpr std::size_t kColonSearchChars = 255;
 const std::string kUnwritten = "\x01unwritten";
 
-bool StartsCharacter(std::string_view text, std::size_t i)
-{
-    return brenka::IsUtf8Boundary(text, i);
-}
-
-std::string FirstCharacters(std::string_view text, std::size_t count)
-{
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (StartsCharacter(text, i) && seen++ == count)
-            return std::string(text.substr(0, i));
-    }
-    return std::string(text);
-}
-
-struct Split {
-    bool hasServer = false;
-    std::string location, server, fileName;
-    // The Windows forms (two backslashes, a drive letter's colon) may name
-    // the local server; host:/path and the URLs never ask the probe.
-    bool windowsForm = false;
+// What a location opens: the server it is sent to ("localhost" for this
+// machine's) and the name that server is asked to open; a URL goes to the
+// client library whole.
+struct Target {
+    std::string server;
+    std::string name;
+    bool operator==(const Target&) const = default;
 };
 
-// host:/path as a Linux administrator types it: a host name of two or more
-// characters, an IPv4 address or a bracketed IPv6 address, with an optional
-// /port or /service, then a colon and an absolute path.
-bool OneOf(char c, std::string_view set)
+enum class Form { Bare, Network, Url, DriveServer, Host };
+
+struct Expected {
+    Form form = Form::Bare;
+    Target target;
+};
+
+// A host name (two characters or more, so that a drive letter is none), an
+// IPv4 address or a bracketed IPv6 address, then an optional /port or
+// /service. std::regex on purpose: nothing of the code's own scanning.
+const std::regex& ServerPattern()
 {
-    return set.find(c) != std::string_view::npos;
+    static const std::regex pattern(
+        R"(([A-Za-z0-9_][A-Za-z0-9._-]+|\[[0-9A-Fa-f.:]*:[0-9A-Fa-f.:]*\])(/[A-Za-z0-9._-]+)?)");
+    return pattern;
 }
 
-bool IsAsciiAlnum(char c)
+bool IsServer(const std::string& text)
 {
-    return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    return std::regex_match(text, ServerPattern());
 }
 
-bool IsWord(std::string_view text)
+// Characters, not bytes: a UTF-8 continuation byte starts none.
+std::size_t CharactersBefore(std::string_view text, std::size_t bytes)
 {
-    return !text.empty() && std::ranges::all_of(text, [](char c) { return IsAsciiAlnum(c) || OneOf(c, "._-"); });
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < bytes && i < text.size(); ++i)
+        count += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 ? 1 : 0;
+    return count;
 }
 
-bool IsHost(std::string_view host)
+bool IsUrl(const std::string& typed)
 {
-    if (host.size() >= 3 && host.front() == '[' && host.back() == ']') {
-        const std::string_view inside = host.substr(1, host.size() - 2);
-        return inside.find(':') != std::string_view::npos && std::ranges::all_of(inside, [](char c) {
-                   return std::isxdigit(static_cast<unsigned char>(c)) || OneOf(c, ":.");
-               });
-    }
-    return host.size() >= 2 && !OneOf(host.front(), ".-") && IsWord(host);
+    static const std::regex scheme(R"(inet[46]?://)", std::regex::icase);
+    return std::regex_search(typed.substr(0, 8), scheme, std::regex_constants::match_continuous);
 }
 
-// The server text: a host, or a host, a slash and a port or service name.
-bool IsServer(std::string_view server)
+// The forms, as the user's documentation lists them.
+Expected ExpectedOf(const std::string& typed)
 {
-    const std::size_t slash = server.find('/');
-    if (slash == std::string_view::npos)
-        return IsHost(server);
-    return IsHost(server.substr(0, slash)) && IsWord(server.substr(slash + 1));
-}
-
-bool MatchHostPath(const std::string& location, std::size_t colon, Split& split)
-{
-    if (colon == std::string::npos || location.compare(colon + 1, 1, "/") != 0 ||
-        !IsServer(std::string_view(location).substr(0, colon)))
-        return false;
-    split = {true, location, location.substr(0, colon), location.substr(colon + 1)};
-    return true;
-}
-
-bool IsUrl(const std::string& location)
-{
-    std::string head = location.substr(0, 8);
-    for (char& c : head)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return head.starts_with("inet://") || head.starts_with("inet4://") || head.starts_with("inet6://");
-}
-
-Split ModelSplit(const std::string& location)
-{
-    if (location.starts_with("\\\\")) {
-        const std::string rest = location.substr(2);
+    // \\server\path: the server up to the next backslash.
+    if (typed.starts_with("\\\\")) {
+        const std::string rest = typed.substr(2);
         const std::size_t slash = rest.find('\\');
-        Split s{true, "", slash == std::string::npos ? "" : rest.substr(0, slash), "", true};
-        s.fileName = slash == std::string::npos ? rest : rest.substr(slash + 1);
-        s.location = s.server + ":" + s.fileName;
-        return s;
+        if (slash == std::string::npos)
+            return {Form::Network, {"", rest}};
+        return {Form::Network, {rest.substr(0, slash), rest.substr(slash + 1)}};
     }
-    // A URL is the client library's to read: handed on whole.
-    if (IsUrl(location))
-        return {true, location, "", location};
-    Split s;
-    // An IPv6 address's own colons come before the drive-letter rule.
-    if (location.starts_with('[') && location.find(']') != std::string::npos &&
-        MatchHostPath(location, location.find(':', location.find(']')), s))
-        return s;
-    const std::size_t colon = location.find(':');
+    if (IsUrl(typed))
+        return {Form::Url, {"", typed}};
+    // [v6]:NAME and [v6]/port:NAME: the address's own colons are its own.
+    if (typed.starts_with('[')) {
+        const std::size_t colon =
+            typed.find(':', typed.find(']') == std::string::npos ? typed.size() : typed.find(']'));
+        if (colon != std::string::npos && colon + 1 < typed.size() && IsServer(typed.substr(0, colon)))
+            return {Form::Host, {typed.substr(0, colon), typed.substr(colon + 1)}};
+    }
+    const std::size_t colon = typed.find(':');
     if (colon == std::string::npos)
-        return {false, location, "", ""};
-    // The colon of the path is looked for among its first characters only.
-    const std::string path = location.substr(colon + 1);
-    if (FirstCharacters(path, kColonSearchChars).find(':') != std::string::npos)
-        return {true, location, location.substr(0, colon), path, true};
-    if (MatchHostPath(location, colon, s))
-        return s;
-    return {false, location, "", ""};
+        return {Form::Bare, {"localhost", typed}};
+    const std::string server = typed.substr(0, colon);
+    const std::string name = typed.substr(colon + 1);
+    // server:C:\path: any server text, when the path's own colon lies among
+    // its first 255 characters.
+    const std::size_t pathColon = name.find(':');
+    if (pathColon != std::string::npos && CharactersBefore(name, pathColon) < 255)
+        return {Form::DriveServer, {server, name}};
+    // host:NAME, NAME an alias or a path of any kind, not empty.
+    if (!name.empty() && IsServer(server))
+        return {Form::Host, {server, name}};
+    return {Form::Bare, {"localhost", typed}};
+}
+
+// The attach string as the client library reads it: the server before the
+// first colon (behind the brackets of an IPv6 address), the name after.
+Target AsTheClientLibraryReadsIt(const std::string& attach)
+{
+    std::size_t from = 0;
+    if (attach.starts_with('[') && attach.find(']') != std::string::npos)
+        from = attach.find(']');
+    const std::size_t colon = attach.find(':', from);
+    if (colon == std::string::npos)
+        return {"", attach};
+    return {attach.substr(0, colon), attach.substr(colon + 1)};
 }
 
 bool IsLocalHost(const std::string& server)
 {
-    std::string upper = server;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return upper == "LOCALHOST";
+    static const std::regex localhost("localhost", std::regex::icase);
+    // Only a to z count: a letter beyond ASCII that upper-cases to one of
+    // them does not, and std::regex compares bytes here.
+    return std::regex_match(server, localhost);
 }
 
-void CheckSplit(const std::string& typed)
+void CheckSplit(const std::string& typed, const Expected& expected)
 {
     std::string location = typed, server = kUnwritten, fileName = kUnwritten;
-    const Split model = ModelSplit(typed);
     const bool hasServer = brenka::SplitServerPath(location, server, fileName);
-    FUZZ_CHECK(brenka::HasServerPart(typed) == model.hasServer);
+    FUZZ_CHECK(hasServer == (expected.form != Form::Bare));
+    FUZZ_CHECK(brenka::HasServerPart(typed) == hasServer);
     if (!hasServer) {
         // False leaves all three unwritten.
         FUZZ_CHECK(location == typed && server == kUnwritten && fileName == kUnwritten);
         return;
     }
-    FUZZ_CHECK(hasServer == model.hasServer);
-    FUZZ_CHECK(location == model.location && server == model.server && fileName == model.fileName);
-    // Both parts are taken from the text as typed.
-    FUZZ_CHECK(typed.find(server) != std::string::npos);
-    FUZZ_CHECK(typed.find(fileName) != std::string::npos);
+    FUZZ_CHECK((Target{server, fileName} == expected.target));
+    // Only the network form is rewritten, to server:path.
+    FUZZ_CHECK(location == (expected.form == Form::Network ? server + ":" + fileName : typed));
 }
 
-void CheckResolve(const std::string& typed, const std::string& user, const std::string& password, bool probeSwitch,
-                  bool probeAnswer)
+void CheckResolve(const std::string& typed, const Expected& expected, const std::string& user,
+                  const std::string& password, bool probeSwitch, bool probeAnswer)
 {
     int probeCalls = 0;
     const brenka::LocalServerProbe probe = [&](const std::string& u, const std::string& p) {
@@ -170,24 +156,46 @@ void CheckResolve(const std::string& typed, const std::string& user, const std::
     };
     std::string location = typed, server = kUnwritten, fileName = kUnwritten;
     TProtocol protocol = TProtocol::SPX;
-    const Split split = ModelSplit(typed);
     brenka::ResolveDatabaseLocation(user, password, location, server, fileName, protocol, probeSwitch, probe);
 
-    FUZZ_CHECK(probeCalls <= 1);
-    FUZZ_CHECK(protocol == TProtocol::TCP || protocol == TProtocol::Local);
-    if (split.hasServer) {
-        const bool asks = split.windowsForm && IsLocalHost(split.server);
-        FUZZ_CHECK(probeCalls == (asks ? 1 : 0));
-        FUZZ_CHECK(protocol == (asks && probeAnswer ? TProtocol::Local : TProtocol::TCP));
-        FUZZ_CHECK(server == split.server && fileName == split.fileName && location == split.location);
+    // Who is asked: a bare path when the switch is on; the Windows forms
+    // when they name localhost; a host form or a URL never.
+    const bool windowsForm = expected.form == Form::Network || expected.form == Form::DriveServer;
+    const bool asks = expected.form == Form::Bare ? probeSwitch : windowsForm && IsLocalHost(expected.target.server);
+    FUZZ_CHECK(probeCalls == (asks ? 1 : 0));
+    const bool local = asks ? probeAnswer : expected.form == Form::Bare;
+    FUZZ_CHECK(protocol == (local ? TProtocol::Local : TProtocol::TCP));
+
+    // What the scan attaches: the server given, or this machine's; a URL
+    // alone.
+    if (expected.form == Form::Url) {
+        FUZZ_CHECK(server.empty() && fileName == typed && location == typed);
         return;
     }
-    FUZZ_CHECK(probeCalls == (probeSwitch ? 1 : 0));
-    FUZZ_CHECK(fileName == typed);
-    if (!probeSwitch || probeAnswer) {
-        FUZZ_CHECK(protocol == TProtocol::Local && server.empty() && location == typed);
-    } else {
-        FUZZ_CHECK(protocol == TProtocol::TCP && server == "localhost" && location == "localhost:" + typed);
+    const std::string attach = (server.empty() ? std::string("localhost") : server) + ":" + fileName;
+    switch (expected.form) {
+    case Form::Bare:
+        // This machine's server, asked for the text whole.
+        FUZZ_CHECK(attach == "localhost:" + typed);
+        FUZZ_CHECK(location == (local ? typed : "localhost:" + typed));
+        break;
+    case Form::Host:
+        // The client library gets the text as typed, as isql-fb would,
+        // and reaches the server and the name the form names.
+        FUZZ_CHECK(attach == typed);
+        FUZZ_CHECK(AsTheClientLibraryReadsIt(attach) == expected.target);
+        break;
+    case Form::DriveServer:
+        // As typed; an empty server names this machine's.
+        FUZZ_CHECK(attach == (expected.target.server.empty() ? "localhost" + typed : typed));
+        if (!typed.starts_with('[') && !expected.target.server.empty())
+            FUZZ_CHECK(AsTheClientLibraryReadsIt(attach) == expected.target);
+        break;
+    case Form::Network:
+        FUZZ_CHECK((Target{server, fileName} == expected.target));
+        break;
+    case Form::Url:
+        break;
     }
 }
 
@@ -201,7 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string password = input.Piece();
     const std::string location = input.Rest();
 
-    CheckSplit(location);
-    CheckResolve(location, user, password, (flags & 1u) != 0, (flags & 2u) != 0);
+    const Expected expected = ExpectedOf(location);
+    CheckSplit(location, expected);
+    CheckResolve(location, expected, user, password, (flags & 1u) != 0, (flags & 2u) != 0);
     return 0;
 }

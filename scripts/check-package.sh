@@ -6,7 +6,9 @@
 # scratch root runs, that lintian finds no error; then installs and removes
 # each package on this machine (as root) and reads the links the
 # maintainer scripts leave in /etc/systemd/system: after a remove the timer
-# is masked, after a purge nothing of it is left.
+# is masked, installing again takes the masks away, after a purge nothing of
+# it is left; and under a real systemd (scripts/check-systemd-cycle.sh),
+# after remove and install the enabled timer starts its service.
 #
 #   scripts/check-package.sh [BRENKA-CLI.deb BRENKA.deb]
 #
@@ -201,6 +203,12 @@ install_remove() {
     grep -qx 'brenka-check.service -> /dev/null' <<<"$after_remove" || fail "after remove, the service is not masked"
     [ ! -e /usr/lib/systemd/system/brenka-check.timer ] || fail "after remove, the timer's unit is still there"
 
+    # Installed again: both masks go, the timer is enabled as before.
+    dpkg -i "$cli_deb" >/dev/null || fail "dpkg -i brenka-cli after remove"
+    [ "$(unit_links)" = "timers.target.wants/brenka-check.timer -> /usr/lib/systemd/system/brenka-check.timer" ] ||
+        fail "installing after a remove left: $(unit_links)"
+    dpkg -r brenka-cli >/dev/null || fail "dpkg -r brenka-cli, the second time"
+
     dpkg -P brenka-cli >/dev/null || fail "dpkg -P brenka-cli"
     [ -z "$(unit_links)" ] || fail "after purge, links are left: $(unit_links)"
     [ -z "$(helper_state)" ] || fail "after purge, deb-systemd-helper's records are left: $(helper_state)"
@@ -209,6 +217,9 @@ install_remove() {
     dpkg -i "$cli_deb" >/dev/null || fail "dpkg -i brenka-cli after purge"
     [ -z "$(unit_links)" ] || fail "installing after a purge enabled something: $(unit_links)"
     dpkg -P brenka-cli >/dev/null || fail "dpkg -P brenka-cli, the second time"
+
+    # The same cycle under a real systemd, which runs the units.
+    bash "$here/check-systemd-cycle.sh" "$cli_deb" || fail "the remove and install cycle under systemd"
 
     dpkg -i "$window_deb" >/dev/null || { fail "dpkg -i brenka"; return; }
     [ -x /usr/bin/brenka ] || fail "brenka installed no /usr/bin/brenka"

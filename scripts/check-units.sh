@@ -57,6 +57,7 @@ else
     [ "$(complete_words brenka-cli --format o)" = openmetrics ] || fail "--format o does not complete"
     [ "$(complete_words brenka-cli --da)" = --databases-from ] || fail "--da does not complete"
     [ "$(complete_words brenka-cli --o)" = --output ] || fail "--o does not complete"
+    [ "$(complete_words brenka-cli --pa)" = --password-file ] || fail "--pa does not complete"
     echo "completion: formats and options offered"
 fi
 

@@ -36,6 +36,7 @@
 #include "cli/input/LocaleText.h"
 #include "cli/output/OutputFile.h"
 #include "cli/run/OutputOrder.h"
+#include "cli/input/PasswordFile.h"
 #include "cli/input/PasswordPrompt.h"
 #include "cli/output/OutputTarget.h"
 #include "cli/output/RowPrinter.h"
@@ -46,6 +47,7 @@
 #include "db/ClientLibrary.h"
 #include "db/Connection.h"
 #include "ibutils/IbUtils.h"
+#include "misc/CopyrightText.h"
 #include "scan/ErrorText.h"
 #include "scan/NameText.h"
 
@@ -116,17 +118,21 @@ std::optional<std::string> FromEnvironment(const char* name, const LocaleText& t
     return converted;
 }
 
-SecretText Password(const std::string& userName, const LocaleText& text)
+SecretText Password(const CliOptions& options, const LocaleText& text)
 {
     SecretText password;
-    if (const char* value = std::getenv("ISC_PASSWORD")) {
+    if (options.passwordFile) {
+        const SecretText line = ReadPasswordFile(*options.passwordFile);
+        if (!text.AppendUtf8(line.View(), password))
+            throw Exception(text.RefusalText("The password file's line") + ".");
+    } else if (const char* value = std::getenv("ISC_PASSWORD")) {
         if (!text.AppendUtf8(value, password))
             throw Exception(text.RefusalText("ISC_PASSWORD") + ".");
-    } else if (const auto typed = ReadPasswordFromTerminal("Password for " + userName + ": ")) {
+    } else if (const auto typed = ReadPasswordFromTerminal("Password for " + options.user + ": ")) {
         if (!text.AppendUtf8(typed->View(), password))
             throw Exception(text.RefusalText("The password typed") + ".");
     } else {
-        throw Exception("No password: set ISC_PASSWORD or run on a terminal.");
+        throw Exception("No password: give --password-file, set ISC_PASSWORD or run on a terminal.");
     }
     return password;
 }
@@ -162,7 +168,7 @@ int Scan(CliOptions options, const LocaleText& text, OutputFile& output, OutputT
         locations.push_back(AbsoluteLocation(database, text));
     if (!options.userGiven)
         options.user = FromEnvironment("ISC_USER", text).value_or("SYSDBA");
-    const SecretText password = Password(options.user, text);
+    const SecretText password = Password(options, text);
 
     // Made before the interruption, whose thread may reach it until the end.
     std::optional<SameDatabases> same;
@@ -302,7 +308,8 @@ int Run(int argc, char** argv)
         if (files.outputWasClosed && !replaced)
             throw OutputError(EBADF);
         if (options.help || options.version) {
-            output.Stream() << (options.help ? UsageText() : std::string("brenka-cli ") + BRENKA_VERSION + "\n");
+            output.Stream() << (options.help ? UsageText()
+                                             : std::string("brenka-cli ") + BRENKA_VERSION + "\n" + kCopyrightLines);
             output.Finish();
             if (replaced && !UnwatchedInterruption())
                 replaced->Commit();

@@ -36,6 +36,8 @@ constexpr Column kResultColumns[] = {
     {"Max Value", 100},
     {"Gen Value", 100},
 };
+// Beside the four above while the discover box is ticked.
+constexpr Column kSourceColumn = {"Source", 150};
 
 QWidget* NewPanel(const char* name, QWidget* parent)
 {
@@ -93,6 +95,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent), ReadWriteTransaction(FDCo
         if (scan_)
             scan_->SetAdjust(checked);
     });
+    connect(chkDiscover, &QCheckBox::toggled, this, &TfrmMain::ShowSourceColumn);
     // Wherever the focus is in the window; with no scan running it does
     // nothing, as before.
     auto* stop = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -168,6 +171,11 @@ void TfrmMain::CreateResultPanel()
     const QSize hint = CheckBox1->sizeHint();
     CheckBox1->setGeometry(112, 12, std::max(185, hint.width()), 17);
 
+    // Right of the adjust box, as wide as its caption.
+    chkDiscover = new QCheckBox(QStringLiteral("Also find generators from the catalog"), Panel3);
+    chkDiscover->setObjectName(QStringLiteral("chkDiscover"));
+    chkDiscover->setGeometry(CheckBox1->geometry().right() + 17, 12, chkDiscover->sizeHint().width(), 17);
+
     auto* layout = new QVBoxLayout(Panel2);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -177,7 +185,7 @@ void TfrmMain::CreateResultPanel()
 
 void TfrmMain::SetTabOrder()
 {
-    QWidget* const order[] = {edtPath, edtUserName, edtPassword, lvData, Button2, CheckBox1};
+    QWidget* const order[] = {edtPath, edtUserName, edtPassword, lvData, Button2, CheckBox1, chkDiscover};
     for (std::size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     // The window opens ready for the location: the first stop has the focus.
@@ -243,6 +251,24 @@ bool TfrmMain::AdjustGenerators() const
 {
     return CheckBox1->isChecked();
 }
+bool TfrmMain::DiscoverGenerators() const
+{
+    return chkDiscover->isChecked();
+}
+std::string TfrmMain::DiscoverCaption() const
+{
+    return chkDiscover->text().toStdString();
+}
+
+void TfrmMain::ShowSourceColumn(bool shown)
+{
+    const int sourceColumn = static_cast<int>(std::size(kResultColumns));
+    lvData->setColumnCount(sourceColumn + (shown ? 1 : 0));
+    if (!shown)
+        return;
+    lvData->setHorizontalHeaderItem(sourceColumn, new QTableWidgetItem(QString::fromUtf8(kSourceColumn.header)));
+    lvData->setColumnWidth(sourceColumn, kSourceColumn.width);
+}
 
 void TfrmMain::ClearResults()
 {
@@ -261,6 +287,19 @@ void TfrmMain::AddResultRow(const std::string& tableName, const std::string& gen
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         lvData->setItem(row, column, item);
     }
+}
+
+void TfrmMain::AddDiscoveredRow(const std::string& tableName, const std::string& generatorName,
+                                const std::string& maxValue, const std::string& genValue, const std::string& source)
+{
+    AddResultRow(tableName, generatorName, maxValue, genValue);
+    const int sourceColumn = static_cast<int>(std::size(kResultColumns));
+    // Unticked meanwhile: the column is gone, and so is its text.
+    if (lvData->columnCount() <= sourceColumn)
+        return;
+    auto* item = new QTableWidgetItem(QString::fromUtf8(ShownName(source)));
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    lvData->setItem(lvData->rowCount() - 1, sourceColumn, item);
 }
 
 } // namespace brenka::gui

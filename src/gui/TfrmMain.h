@@ -57,6 +57,11 @@ public:
     std::string PasswordCaption() const;
     // Whether lagging generators are to be set.
     bool AdjustGenerators() const;
+    // Whether the scan also finds the generators that the database's catalog
+    // shows feeding keys, as brenka-cli --discover does.
+    bool DiscoverGenerators() const;
+    // The caption of the box that asks for it.
+    std::string DiscoverCaption() const;
     // Removes every result row.
     void ClearResults();
     // Appends a result row: the table name, then the generator name (as the
@@ -64,12 +69,19 @@ public:
     // and the generator's value, both numbers in decimal.
     virtual void AddResultRow(const std::string& tableName, const std::string& generatorName,
                               const std::string& maxValue, const std::string& genValue);
+    // Appends a result row as AddResultRow does, with where its pair came
+    // from ("fixed", "SYNCTABLEID", "identity", a trigger's name) in the
+    // source column, shown while the discover box is ticked.
+    void AddDiscoveredRow(const std::string& tableName, const std::string& generatorName, const std::string& maxValue,
+                          const std::string& genValue, const std::string& source);
 
 private:
     void CreateSettingsPanel();
     void CreateResultPanel();
     void SetTabOrder();
     void ScanEnded(const std::exception_ptr& error);
+    // The source column while the discover box is ticked.
+    void ShowSourceColumn(bool shown);
 
     QWidget* Panel1 = nullptr;
     QLabel* lblPassword = nullptr;
@@ -83,6 +95,7 @@ private:
     QWidget* Panel3 = nullptr;
     QPushButton* Button2 = nullptr;
     QCheckBox* CheckBox1 = nullptr;
+    QCheckBox* chkDiscover = nullptr;
     // Declared in this order: the transaction refers to the connection, and
     // the scan to both.
     Connection FDConnection;

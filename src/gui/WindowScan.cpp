@@ -10,6 +10,7 @@
 #include "db/Errors.h"
 #include "gui/TfrmMain.h"
 #include "misc/Wipe.h"
+#include "scan/ProductTable.h"
 #include "scan/ScanEvents.h"
 #include "scan/Scanner.h"
 
@@ -23,11 +24,26 @@ namespace {
 constexpr std::chrono::milliseconds kCancelGrace{250};
 
 // The window's settings as typed, read on its own thread.
+// A database without the product table, scanned without discovery: the
+// server's own message, and the box that scans such a database.
+std::exception_ptr PointingAtDiscovery(const std::exception_ptr& error, const std::string& caption)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const MissingProductTable& missing) {
+        return std::make_exception_ptr(Exception(missing.ServerMessage() + "\nTick \"" + caption +
+                                                 "\" to scan the generators its catalog shows."));
+    } catch (...) {
+        return error;
+    }
+}
+
 ScanRequest RequestFrom(const TfrmMain& window)
 {
     ScanRequest request;
     request.location = window.DatabaseLocation();
     request.userName = window.UserName();
+    request.discover = window.DiscoverGenerators();
     std::string password = window.Password();
     const WipeOnExit wipe(password);
     request.password.Append(password);
@@ -67,8 +83,14 @@ private:
     void AddRow(const TableRow& row)
     {
         Post([&window = window_, table = row.tableName, generator = row.generatorName,
-              maxValue = std::to_string(row.maxValue.value_or(0)),
-              genValue = std::to_string(row.genValue)] { window.AddResultRow(table, generator, maxValue, genValue); });
+              maxValue = std::to_string(row.maxValue.value_or(0)), genValue = std::to_string(row.genValue),
+              source = row.source] {
+            // Only a scan that discovers tells sources.
+            if (source.empty())
+                window.AddResultRow(table, generator, maxValue, genValue);
+            else
+                window.AddDiscoveredRow(table, generator, maxValue, genValue, source);
+        });
     }
 
     TfrmMain& window_;
@@ -76,8 +98,8 @@ private:
 
 WindowScan::WindowScan(TfrmMain& window, Connection& connection, Transaction& transaction, EndHandler onEnd)
     : window_(window), connection_(connection), transaction_(transaction), onEnd_(std::move(onEnd)),
-      adjust_(window.AdjustGenerators()), request_(RequestFrom(window)), events_(std::make_unique<RelayEvents>(window)),
-      watchdog_(connection)
+      adjust_(window.AdjustGenerators()), discoverCaption_(window.DiscoverCaption()), request_(RequestFrom(window)),
+      events_(std::make_unique<RelayEvents>(window)), watchdog_(connection)
 {
     request_.adjust = [this] { return adjust_.load(); };
     request_.stop = stop_.get_token();
@@ -119,6 +141,8 @@ void WindowScan::Run() noexcept
     // broken connection), the user is told that it was stopped.
     if (error && stop_.stop_requested())
         error = std::make_exception_ptr(Exception(StoppedMessage));
+    else if (error)
+        error = PointingAtDiscovery(error, discoverCaption_);
     QMetaObject::invokeMethod(
         &window_, [onEnd = onEnd_, error] { onEnd(error); }, Qt::QueuedConnection);
 }

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 #include "scan/ScanRequest.h"
@@ -69,6 +70,8 @@ private:
     Transaction& transaction_;
     EndHandler onEnd_;
     std::atomic<bool> adjust_;
+    // Named in the error of a database the scan could not read without it.
+    std::string discoverCaption_;
     std::stop_source stop_;
     ScanRequest request_;
     std::unique_ptr<RelayEvents> events_;

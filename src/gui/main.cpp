@@ -12,6 +12,7 @@
 #include "gui/ModuleLifetime.h"
 #include "gui/ProgramVersion.h"
 #include "gui/TfrmMain.h"
+#include "misc/CopyrightText.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int main(int argc, char* argv[])
     // (over ssh, in a package check). The window itself takes no arguments;
     // Qt's own (-platform, -style...) reach QApplication unchanged.
     if (HasArgument(argc, argv, "--version")) {
-        std::cout << "brenka " << kFileVersion << '\n' << std::flush;
+        std::cout << "brenka " << kFileVersion << '\n' << brenka::kCopyrightLines << std::flush;
         return EXIT_SUCCESS;
     }
     if (HasArgument(argc, argv, "--help")) {

@@ -33,7 +33,7 @@ void ResolveDatabaseLocation(const std::string& UserName, std::string_view Passw
     const LocationForm form = ClassifyLocation(Location);
     if (SplitServerPath(Location, Server, FileName)) {
         // A server part: TCP unless it names this machine and a server runs
-        // here. A host:/path or a URL names the server to reach over the
+        // here. A host:NAME or a URL names the server to reach over the
         // network as it stands, so nothing is asked.
         const bool mayBeLocal = form == LocationForm::Network || form == LocationForm::DriveServer;
         Protocol =

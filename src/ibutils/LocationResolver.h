@@ -25,11 +25,14 @@ enum class LocationForm {
     Network,
     // inet://, inet4:// or inet6://: handed to the client library as typed.
     Url,
-    // server:path where the path holds a colon of its own (a drive letter).
+    // server:path where the path holds a colon of its own (a drive letter),
+    // whatever the server text; "localhost" here may be asked of the probe.
     DriveServer,
-    // server:/path, where server is a host name, an IPv4 address or an IPv6
-    // address in brackets, each with an optional /port or /service.
-    HostPath,
+    // server:NAME, where server is a host name of two characters or more, an
+    // IPv4 address or an IPv6 address in brackets, each with an optional
+    // /port or /service, and NAME, not empty, is what the server opens: an
+    // alias of its databases.conf or a path of any kind, as typed.
+    Host,
     // Anything else: a path on this machine.
     Bare,
 };

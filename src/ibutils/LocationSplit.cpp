@@ -87,12 +87,12 @@ std::size_t ServerColon(std::string_view location)
     return location.find(':');
 }
 
-// server:/path, the way a server on Linux names its files.
-bool IsHostPathForm(std::string_view location)
+// host:NAME, as the client library reads it: a server name, a colon and
+// whatever the server is to open there (an alias, a path of any kind).
+bool IsHostForm(std::string_view location)
 {
     const std::size_t colon = ServerColon(location);
-    return colon != std::string_view::npos && location.substr(colon + 1).starts_with('/') &&
-           IsServerName(location.substr(0, colon));
+    return colon != std::string_view::npos && colon + 1 < location.size() && IsServerName(location.substr(0, colon));
 }
 
 bool IsUrlForm(std::string_view location)
@@ -114,12 +114,12 @@ LocationForm ClassifyLocation(std::string_view Location)
     if (IsUrlForm(Location))
         return LocationForm::Url;
     // Before the drive-letter form: an IPv6 address holds colons of its own.
-    if (Location.starts_with('[') && IsHostPathForm(Location))
-        return LocationForm::HostPath;
+    if (Location.starts_with('[') && IsHostForm(Location))
+        return LocationForm::Host;
     if (IsDriveServerForm(Location))
         return LocationForm::DriveServer;
-    if (IsHostPathForm(Location))
-        return LocationForm::HostPath;
+    if (IsHostForm(Location))
+        return LocationForm::Host;
     return LocationForm::Bare;
 }
 
@@ -151,8 +151,8 @@ bool SplitServerPath(std::string& Location, std::string& Server, std::string& Fi
         FileName = Location;
         return true;
     case LocationForm::DriveServer:
-    case LocationForm::HostPath: {
-        const std::size_t colon = form == LocationForm::HostPath ? ServerColon(Location) : Location.find(':');
+    case LocationForm::Host: {
+        const std::size_t colon = form == LocationForm::Host ? ServerColon(Location) : Location.find(':');
         Server = Location.substr(0, colon);
         FileName = Location.substr(colon + 1);
         return true;

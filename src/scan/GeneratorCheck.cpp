@@ -177,6 +177,10 @@ StatementNames GeneratorCheck::RequireReadable(const TBrenkaTableInfo& table) co
 
 void GeneratorCheck::CheckAll(const TTableList& tables)
 {
+    std::set<std::string> seen;
+    for (const auto& table : tables)
+        if (!seen.insert(table->Tablename()).second)
+            checkedAgain_.insert(table->Tablename());
     const std::size_t count = tables.size();
     std::size_t next = 0;
     while (next < count) {
@@ -301,6 +305,7 @@ bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const StatementNames&
     row.source = table.Source();
     row.discovered = table.IsDiscovered();
     row.reason = table.HeldReason();
+    row.tableCheckedAgain = checkedAgain_.contains(table.Tablename());
     row.genValue = row.genAfter = values.generator;
     // A generator that numbers more than the key is never raised.
     if (!row.reason.empty())

@@ -138,6 +138,8 @@ private:
     // How often beforeAdvance_ has said the turn was just taken.
     std::size_t turnsTaken_ = 0;
     CheckCatalog catalog_;
+    // The tables CheckAll's list holds more than once.
+    std::set<std::string> checkedAgain_;
 };
 
 } // namespace brenka

@@ -12,7 +12,8 @@ constexpr const char* kProductTable = "SYNCTABLEID";
 
 MissingProductTable::MissingProductTable(const InterBaseError& error)
     : InterBaseError("The database has no table SYNCTABLEID.", error.SQLCode(), error.IBErrorCode(), error.SQLState(),
-                     error.Codes())
+                     error.Codes()),
+      serverMessage_(error.what())
 {
 }
 

@@ -2,6 +2,8 @@
 // The product table SYNCTABLEID, which lists the tables a scan checks: the
 // refusal of a database that has none.
 
+#include <string>
+
 #include "db/Errors.h"
 
 namespace brenka {
@@ -13,6 +15,12 @@ namespace brenka {
 class MissingProductTable : public InterBaseError {
 public:
     explicit MissingProductTable(const InterBaseError& error);
+
+    // The server's own message, unchanged.
+    const std::string& ServerMessage() const noexcept { return serverMessage_; }
+
+private:
+    std::string serverMessage_;
 };
 
 // Whether the error, raised by the scan's catalog statement, says the

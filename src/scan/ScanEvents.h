@@ -49,6 +49,10 @@ struct TableRow {
     // Why a discovered pair's generator is left as it is, lagging or not
     // ("generator also numbers T.COLUMN"); empty otherwise.
     std::string reason;
+    // The run checks this table more than once (a key of several columns,
+    // or two sources naming two generators), so that only the key column
+    // tells its rows apart.
+    bool tableCheckedAgain = false;
 
     bool Lags() const noexcept { return maxValue && *maxValue > genValue; }
 };

@@ -16,6 +16,8 @@ struct ScanRequest {
     // As typed (UTF-8), untrimmed.
     std::string location;
     std::string userName;
+    // The SQL role the connection asks for; none when empty.
+    std::string role = "KELDA_USER";
     // Wiped when the request goes away; the scan wipes every copy it makes
     // once the connection has opened or failed to.
     SecretText password;

@@ -20,6 +20,27 @@ namespace {
 
 constexpr const char* kLineEnd = "\r\n";
 
+// The client library's isc_unavailable: "unavailable database".
+constexpr long kUnavailableDatabase = 335544375L;
+
+// A location read as a path on this machine that the server cannot open as
+// one: the server's words, and how the text was read, so that a server form
+// typed another way is seen for what it was taken as.
+void OpenTelling(Connection& connection, const ConnectSettings& settings, const std::string& location)
+{
+    try {
+        connection.Open(settings);
+    } catch (const InterBaseError& error) {
+        if (error.IBErrorCode() != kUnavailableDatabase || HasServerPart(location))
+            throw;
+        std::string message = error.what();
+        if (!message.empty() && message.back() != '.')
+            message += '.';
+        throw InterBaseError(message + " The location was read as a file on this machine.", error.SQLCode(),
+                             error.IBErrorCode(), error.SQLState());
+    }
+}
+
 // Closes the connection when a run ends by an error. The run's error is the
 // one to report, so a failure to close here does not replace it.
 void CloseAfterError(Connection& connection) noexcept
@@ -97,7 +118,7 @@ void TScanner::RunSteps()
             // wiped afterwards, whether the connection opened or not.
             const ConnectSettings settings = SettingsFor(request_.location);
             request_.password.Clear();
-            connection_.Open(settings);
+            OpenTelling(connection_, settings, request_.location);
         }
         if (request_.identifyDatabase)
             events_.DatabaseIdentified(Identity().proven ? Identity().text : std::string());
@@ -150,7 +171,7 @@ ConnectSettings TScanner::SettingsFor(const std::string& location) const
     ResolveDatabaseLocation(settings.userName, request_.password.View(), workingLocation, settings.server, fileName,
                             protocol, true);
     settings.database = std::move(fileName);
-    settings.roleName = "KELDA_USER";
+    settings.roleName = request_.role;
     settings.password.Append(request_.password.View());
     settings.dialect = 1;
     settings.driverId = "IB";

@@ -65,15 +65,15 @@ TEST(CliDiscover, TheEmployeeDatabaseFromItsTriggersToTheNextInsert)
     // Exactly the two pairs its triggers make, each with its source.
     const ProcessResult found = Cli(db, {"--discover", "--all", "--format", "tsv"});
     EXPECT_EQ(found.status, 0) << found.err;
-    EXPECT_EQ(found.out, "CUSTOMER\tCUST_NO_GEN\t\t1015\tok\t\tSET_CUST_NO\n"
-                         "EMPLOYEE\tEMP_NO_GEN\t\t145\tok\t\tSET_EMP_NO\n");
+    EXPECT_EQ(found.out, "CUSTOMER\tCUST_NO_GEN\t\t1015\tok\t\tSET_CUST_NO\tCUST_NO\n"
+                         "EMPLOYEE\tEMP_NO_GEN\t\t145\tok\t\tSET_EMP_NO\tEMP_NO\n");
     EXPECT_EQ(found.err, "");
 
     db.Execute(kImport);
     const ProcessResult lagging = Cli(db, {"--discover", "--format", "tsv"});
     EXPECT_EQ(lagging.status, 1) << lagging.err;
-    EXPECT_EQ(lagging.out, "CUSTOMER\tCUST_NO_GEN\t2000\t1015\tSET_CUST_NO\n"
-                           "EMPLOYEE\tEMP_NO_GEN\t500\t145\tSET_EMP_NO\n");
+    EXPECT_EQ(lagging.out, "CUSTOMER\tCUST_NO_GEN\t2000\t1015\tSET_CUST_NO\tCUST_NO\n"
+                           "EMPLOYEE\tEMP_NO_GEN\t500\t145\tSET_EMP_NO\tEMP_NO\n");
 
     const ProcessResult adjusted = Cli(db, {"--discover", "--adjust", "--format", "json"});
     EXPECT_EQ(adjusted.status, 1) << adjusted.err; // lagging generators were found (and raised)
@@ -233,7 +233,7 @@ TEST(CliDiscover, TwoSourcesThatDisagreeAreBothCheckedWithAWarning)
     }));
     const ProcessResult r = Cli(db, {"--discover", "--format", "tsv"});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.out, "ORDERS\tORDERS_GEN\t30\t0\tSYNCTABLEID\nORDERS\tORDERS_ALT\t30\t0\tORDERS_BI\n");
+    EXPECT_EQ(r.out, "ORDERS\tORDERS_GEN\t30\t0\tSYNCTABLEID\tID\nORDERS\tORDERS_ALT\t30\t0\tORDERS_BI\tID\n");
     EXPECT_EQ(r.err, "brenka-cli: Warning: " + db.Path() +
                          ": table ORDERS, key ID: generator ORDERS_GEN from SYNCTABLEID, generator "
                          "ORDERS_ALT from ORDERS_BI; both are checked.\n");

@@ -68,7 +68,7 @@ TEST(CliEdge, LongPathsNameTheirDatabaseWholeInEveryForm)
     b.Execute(LaggingSchema());
     b.Execute({"SET GENERATOR CUST_GEN TO 5"});
     const std::string rowsA = kLaggingRows;
-    const std::string rowsB = "JEDTL\tJEDTLNO_GENERATOR\t120\t100\nCUST\tCUST_GEN\t8\t5\n";
+    const std::string rowsB = "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tJEDETAILNO\nCUST\tCUST_GEN\t8\t5\tCUSTNO\n";
     const Folder folder("brenka-long-");
 
     for (const std::size_t length : {300u, 800u}) {

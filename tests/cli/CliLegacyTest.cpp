@@ -20,10 +20,10 @@ namespace {
 // The fixed tables, none lagging, as tsv --all lists them.
 std::string FixedOkRows()
 {
-    std::string rows = "JEDTL\tJEDTLNO_GENERATOR\t\t0\tok\t\n";
+    std::string rows = "JEDTL\tJEDTLNO_GENERATOR\t\t0\tok\t\tJEDETAILNO\n";
     for (const char* table :
          {"SYNCCHANGELOG", "SYNCDBGUID", "SYNCDELETELOG", "SYNCEXPHISTORY", "SYNCIMPHISTORY", "SYNCUNRESOLVEDLOG"})
-        rows += std::string(table) + "\t" + table + "NO_GEN\t\t0\tok\t\n";
+        rows += std::string(table) + "\t" + table + "NO_GEN\t\t0\tok\t\t" + table + "NO\n";
     return rows;
 }
 
@@ -63,7 +63,7 @@ TEST(CliLegacy, TheScriptRaisesAGeneratorOfAKeyStoredAsADouble)
     EXPECT_EQ(applied.err.find("Statement failed"), std::string::npos) << applied.err;
     const ProcessResult after = RunProcess(kCli, {"--all", "--format", "tsv", db.Path()}, WithCredentials());
     EXPECT_EQ(after.status, 0) << after.err;
-    EXPECT_EQ(after.out, FixedOkRows() + "BIGNUM\tBIGNUM_GEN\t\t123456789012\tok\t\n");
+    EXPECT_EQ(after.out, FixedOkRows() + "BIGNUM\tBIGNUM_GEN\t\t123456789012\tok\t\tID\n");
     // Applied again, it changes nothing.
     EXPECT_EQ(ApplyScript(db, made.out).status, 0);
     EXPECT_EQ(RunProcess(kCli, {"--all", "--format", "tsv", db.Path()}, WithCredentials()).out, after.out);
@@ -86,13 +86,14 @@ TEST(CliLegacy, RowsNameWhatWasCheckedInEveryFormat)
         std::string format, out;
     };
     const Case cases[] = {
-        {"tsv", "\"Widget\"\tWIDGET_GEN\t5\t0\n"},
+        {"tsv", "\"Widget\"\tWIDGET_GEN\t5\t0\t\"Id\"\n"},
         {"table", "TableName" + pad31.substr(9) + "  Generator Name" + pad31.substr(14) +
                       "    Max Value    Gen Value\n\"Widget\"" + pad31.substr(8) + "  WIDGET_GEN" + pad31.substr(10) +
                       "            5            0\n"},
         {"json", "[\n  {\"database\": \"" + db.Path() +
                      "\", \"rows\": [\n"
-                     "    {\"table\": \"\\\"Widget\\\"\", \"generator\": \"WIDGET_GEN\", \"max\": 5, \"value\": 0, "
+                     "    {\"table\": \"\\\"Widget\\\"\", \"generator\": \"WIDGET_GEN\", \"key\": \"\\\"Id\\\"\", "
+                     "\"max\": 5, \"value\": 0, "
                      "\"status\": \"lagging\", \"room\": 2147483642}\n  ], \"complete\": true, \"error\": null}\n]\n"},
     };
     for (const Case& c : cases) {
@@ -127,9 +128,9 @@ TEST(CliLegacy, BytesThatAreNoUtf8AreShownEscapedAndStopOnlyAtTheirTable)
 
     const ProcessResult tsv = RunProcess(kCli, {"--all", "--format", "tsv", db.Path()}, WithCredentials());
     EXPECT_EQ(tsv.status, 2);
-    EXPECT_EQ(tsv.out, "EVIL\\xE2\\x80\\xAEX\tE\\\\_GEN\t\t\tskipped\tno table of that name\n"
-                       "KUNDEN\\xC4\tK_GEN\t\t\tskipped\tno table of that name\n" +
-                           FixedOkRows() + "AAA\tAAA_GEN\t3\t0\tlagging\t\n");
+    EXPECT_EQ(tsv.out, "EVIL\\xE2\\x80\\xAEX\tE\\\\_GEN\t\t\tskipped\tno table of that name\t\n"
+                       "KUNDEN\\xC4\tK_GEN\t\t\tskipped\tno table of that name\t\n" +
+                           FixedOkRows() + "AAA\tAAA_GEN\t3\t0\tlagging\t\tK\n");
     EXPECT_EQ(tsv.err, "brenka-cli: " + db.Path() + ": " + stop + "\n");
 
     const ProcessResult json = RunProcess(kCli, {"--all", "--format", "json", db.Path()}, WithCredentials());
@@ -165,7 +166,7 @@ TEST(CliLegacy, InvisibleCharactersInNamesAreShownEscaped)
     std::string rows;
     for (const Case& c : cases) {
         db.Execute({"INSERT INTO SYNCTABLEID VALUES ('" + c.stored + "', 'CUST_GEN', 'Y')"});
-        rows += c.shown + "\tCUST_GEN\t\t\tskipped\tno table of that name\n";
+        rows += c.shown + "\tCUST_GEN\t\t\tskipped\tno table of that name\t\n";
     }
     const ProcessResult r = RunProcess(kCli, {"--all", "--format", "tsv", db.Path()}, WithCredentials());
     EXPECT_EQ(r.status, 0) << r.err;

@@ -169,7 +169,7 @@ TEST(CliOneAdjuster, ADatabaseUnderSeveralNamesIsScannedOnce)
     std::string rows;
     for (int n = 1; n <= keys.count; ++n)
         rows += "    {\"table\": \"" + keys.Table(n) + "\", \"generator\": \"" + keys.Generator(n) +
-                "\", \"max\": " + std::to_string(keys.Key(n)) +
+                "\", \"key\": \"ID\", \"max\": " + std::to_string(keys.Key(n)) +
                 ", \"value\": 0, \"status\": \"set\", \"after\": " + std::to_string(keys.Key(n)) +
                 ", \"room\": " + std::to_string(2147483647 - keys.Key(n)) + "}" + (n < keys.count ? ",\n" : "\n");
     const auto scanned = [&](const std::string& name) {
@@ -207,8 +207,8 @@ TEST(CliOneAdjuster, ADatabaseUnderSeveralNamesIsScannedOnce)
     EXPECT_EQ(listed.status, 1) << listed.err;
     std::string tsv;
     for (int n = 1; n <= keys.count; ++n)
-        tsv +=
-            db.Path() + "\t" + keys.Table(n) + "\t" + keys.Generator(n) + "\t" + std::to_string(keys.Key(n)) + "\t0\n";
+        tsv += db.Path() + "\t" + keys.Table(n) + "\t" + keys.Generator(n) + "\t" + std::to_string(keys.Key(n)) +
+               "\t0\tID\n";
     EXPECT_EQ(listed.out, tsv);
 }
 
@@ -268,7 +268,7 @@ TEST(CliOneAdjuster, DatabasesThatOnlyLookAlikeAreEachScanned)
             for (const std::string& location : {c.first, c.second})
                 for (int n = 1; n <= keys.count; ++n)
                     rows += location + "\t" + keys.Table(n) + "\t" + keys.Generator(n) + "\t" +
-                            std::to_string(keys.Key(n)) + "\t0\n";
+                            std::to_string(keys.Key(n)) + "\t0\tID\n";
             EXPECT_EQ(r.out, rows);
             EXPECT_EQ(r.err, "");
             EXPECT_EQ(keys.Generators(c.first), keys.Keys());
@@ -305,7 +305,7 @@ TEST(CliOneAdjuster, AnAliasAndItsFileAreOneDatabase)
     const std::string& byAlias = alias;
     const BoundedResult r = Cli({"--adjust", "--format", "tsv", byAlias, db.Path()});
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.out, byAlias + "\tT01\tG01\t" + std::to_string(keys.Key(1)) + "\t0\n");
+    EXPECT_EQ(r.out, byAlias + "\tT01\tG01\t" + std::to_string(keys.Key(1)) + "\t0\tID\n");
     EXPECT_EQ(r.err, "brenka-cli: " + db.Path() + ": the same database as " + byAlias + "; not scanned again.\n");
     EXPECT_EQ(keys.Generators(db.Path()), keys.Keys());
 }
@@ -337,7 +337,7 @@ TEST(CliOneAdjuster, TwoAdjustingProcessesAtOnce)
         // finds it at its key and lists nothing of it; no run lists one twice.
         std::set<std::string> lagging, listed;
         for (int n = 1; n <= keys.count; ++n)
-            lagging.insert(keys.Table(n) + "\t" + keys.Generator(n) + "\t" + std::to_string(keys.Key(n)) + "\t0");
+            lagging.insert(keys.Table(n) + "\t" + keys.Generator(n) + "\t" + std::to_string(keys.Key(n)) + "\t0\tID");
         for (const auto& [r, other] : {std::pair{&first, secondPid.load()}, std::pair{&second, firstPid.load()}}) {
             EXPECT_TRUE(r->status == 0 || r->status == 1) << r->status << r->err;
             EXPECT_TRUE(r->err == "" || r->err == waitedFor(other)) << r->err;
@@ -379,7 +379,7 @@ TEST(CliOneAdjuster, AnAdjustingRunWaitsForTheOneHoldingTheDatabase)
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.err, waiting + "brenka-cli: " + db.Path() +
                                ": Another adjusting run holds this database; gave up after 2 s.\n");
-    EXPECT_NE(refused.out.find("T01\tG01\t1200000001\t0\tlagging\t\n"), std::string::npos) << refused.out;
+    EXPECT_NE(refused.out.find("T01\tG01\t1200000001\t0\tlagging\t\tID\n"), std::string::npos) << refused.out;
     EXPECT_EQ(keys.Generators(db.Path()), (std::vector<std::int64_t>{0, 0}));
 
     const BoundedResult waited = Cli({"--adjust", "--format", "tsv", db.Path()}, [&](pid_t) {

@@ -29,7 +29,7 @@ std::string FixedOkRows(const std::string& status = "ok")
     std::string rows;
     for (const char* table :
          {"SYNCCHANGELOG", "SYNCDBGUID", "SYNCDELETELOG", "SYNCEXPHISTORY", "SYNCIMPHISTORY", "SYNCUNRESOLVEDLOG"})
-        rows += std::string(table) + "\t" + table + "NO_GEN\t\t0\t" + status + "\t\n";
+        rows += std::string(table) + "\t" + table + "NO_GEN\t\t0\t" + status + "\t\t" + table + "NO\n";
     return rows;
 }
 
@@ -39,9 +39,9 @@ TEST(CliOperations, AllListsEveryTableWithItsStatusAndEverySkippedRowWithWhy)
     std::vector<std::string> schema = LaggingSchema();
     schema.insert(schema.end(), kSkippedRows.begin(), kSkippedRows.end());
     db.Execute(schema);
-    const std::string skipped = "CUST\tCUST_GEN\t\t\tskipped\tdisabled\n"
-                                "NOKEY\tCUST_GEN\t\t\tskipped\tno primary key\n"
-                                "lower1\tCUST_GEN\t\t\tskipped\tno table of that name\n";
+    const std::string skipped = "CUST\tCUST_GEN\t\t\tskipped\tdisabled\t\n"
+                                "NOKEY\tCUST_GEN\t\t\tskipped\tno primary key\t\n"
+                                "lower1\tCUST_GEN\t\t\tskipped\tno table of that name\t\n";
     struct Step {
         std::vector<std::string> args;
         int status;
@@ -50,14 +50,16 @@ TEST(CliOperations, AllListsEveryTableWithItsStatusAndEverySkippedRowWithWhy)
     const Step steps[] = {
         {{"--all"},
          1,
-         skipped + "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tlagging\t\n" + FixedOkRows() +
-             "CUST\tCUST_GEN\t8\t7\tlagging\t\n"},
+         skipped + "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tlagging\t\tJEDETAILNO\n" + FixedOkRows() +
+             "CUST\tCUST_GEN\t8\t7\tlagging\t\tCUSTNO\n"},
         {{"--all", "--adjust"},
          1,
-         skipped + "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tset\t\n" + FixedOkRows() + "CUST\tCUST_GEN\t8\t7\tset\t\n"},
+         skipped + "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tset\t\tJEDETAILNO\n" + FixedOkRows() +
+             "CUST\tCUST_GEN\t8\t7\tset\t\tCUSTNO\n"},
         {{"--all"},
          0,
-         skipped + "JEDTL\tJEDTLNO_GENERATOR\t\t120\tok\t\n" + FixedOkRows() + "CUST\tCUST_GEN\t\t8\tok\t\n"},
+         skipped + "JEDTL\tJEDTLNO_GENERATOR\t\t120\tok\t\tJEDETAILNO\n" + FixedOkRows() +
+             "CUST\tCUST_GEN\t\t8\tok\t\tCUSTNO\n"},
         // Without --all, nothing of it.
         {{}, 0, ""},
     };
@@ -73,8 +75,9 @@ TEST(CliOperations, AllListsEveryTableWithItsStatusAndEverySkippedRowWithWhy)
 
     // The other formats say the same.
     const ProcessResult json = RunProcess(kCli, {"--all", "--format", "json", db.Path()}, WithCredentials());
-    EXPECT_NE(json.out.find("{\"table\": \"lower1\", \"generator\": \"CUST_GEN\", \"max\": null, \"value\": null, "
-                            "\"status\": \"skipped\", \"reason\": \"no table of that name\", \"room\": null}"),
+    EXPECT_NE(json.out.find(
+                  "{\"table\": \"lower1\", \"generator\": \"CUST_GEN\", \"key\": null, \"max\": null, \"value\": null, "
+                  "\"status\": \"skipped\", \"reason\": \"no table of that name\", \"room\": null}"),
               std::string::npos)
         << json.out;
     const ProcessResult table = RunProcess(kCli, {"--all", db.Path()}, WithCredentials());
@@ -95,9 +98,9 @@ TEST(CliOperations, SeveralDatabasesInTheOrderGivenWhateverTheJobs)
     const std::string missing = "/nonexistent-brenka/missing.fdb";
 
     std::string expected;
-    for (const char* row : {"JEDTL\tJEDTLNO_GENERATOR\t120\t100", "CUST\tCUST_GEN\t8\t7"})
+    for (const char* row : {"JEDTL\tJEDTLNO_GENERATOR\t120\t100\tJEDETAILNO", "CUST\tCUST_GEN\t8\t7\tCUSTNO"})
         expected += first.Path() + "\t" + row + "\n";
-    expected += third.Path() + "\tCUST\tCUST_GEN\t50\t0\n";
+    expected += third.Path() + "\tCUST\tCUST_GEN\t50\t0\tCUSTNO\n";
 
     std::vector<ProcessResult> runs;
     for (const char* jobs : {"1", "3"}) {
@@ -297,8 +300,9 @@ TEST(CliOperations, WarnsOfAKeyTypeRunningOutWithoutChangingTheStatus)
         EXPECT_EQ(r.err, c.err);
     }
     const ProcessResult json = RunProcess(kCli, {"--all", "--format", "json", db.Path()}, WithCredentials());
-    EXPECT_NE(json.out.find("\"table\": \"HIGH95\", \"generator\": \"HIGH95_GEN\", \"max\": null, \"value\": "
-                            "2040109465, \"status\": \"ok\", \"room\": 107374182}"),
+    EXPECT_NE(json.out.find(
+                  "\"table\": \"HIGH95\", \"generator\": \"HIGH95_GEN\", \"key\": \"ID\", \"max\": null, \"value\": "
+                  "2040109465, \"status\": \"ok\", \"room\": 107374182}"),
               std::string::npos)
         << json.out;
 }

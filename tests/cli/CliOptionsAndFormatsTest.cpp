@@ -151,7 +151,7 @@ std::string Print(const PrinterCase& c)
 {
     ReportRow lagging{.table = "JEDTL",
                       .generator = "JEDTLNO_GENERATOR",
-                      .keyColumn = "",
+                      .keyColumn = "JEDETAILNO",
                       .maxValue = 120,
                       .genValue = 100,
                       .status = RowStatus::Lagging,
@@ -218,15 +218,16 @@ TEST(RowPrinter, WritesEachFormat)
     const PrinterCase cases[] = {
         // One database, without --all: as it has always been.
         {OutputFormat::Table, false, {"a.fdb"}, table1},
-        {OutputFormat::Tsv, false, {"a.fdb"}, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\n"},
+        {OutputFormat::Tsv, false, {"a.fdb"}, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tJEDETAILNO\n"},
         {OutputFormat::Json,
          false,
          {"a.fdb"},
          "[\n  {\"database\": \"a.fdb\", \"rows\": [\n"
-         "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
+         "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"key\": \"JEDETAILNO\", \"max\": 120, "
+         "\"value\": 100, "
          "\"status\": \"lagging\", \"room\": 2147483527}\n  ], \"complete\": true, \"error\": null}\n]\n"},
         // Two databases, the second failed.
-        {OutputFormat::Tsv, false, {"a.fdb", "bb.fdb"}, "a.fdb\tJEDTL\tJEDTLNO_GENERATOR\t120\t100\n"},
+        {OutputFormat::Tsv, false, {"a.fdb", "bb.fdb"}, "a.fdb\tJEDTL\tJEDTLNO_GENERATOR\t120\t100\tJEDETAILNO\n"},
         {OutputFormat::Table,
          false,
          {"a.fdb", "bb.fdb"},
@@ -238,7 +239,8 @@ TEST(RowPrinter, WritesEachFormat)
          false,
          {"a.fdb", "bb.fdb"},
          "[\n  {\"database\": \"a.fdb\", \"rows\": [\n"
-         "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
+         "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"key\": \"JEDETAILNO\", \"max\": 120, "
+         "\"value\": 100, "
          "\"status\": \"lagging\", \"room\": 2147483527}\n  ], \"complete\": true, \"error\": null},\n"
          "  {\"database\": \"bb.fdb\", \"rows\": [], \"complete\": false, \"error\": \"gone \\\"away\\\"\"}\n]\n"},
         // --all: a status on every row; a skipped row's names shown safely,
@@ -246,9 +248,9 @@ TEST(RowPrinter, WritesEachFormat)
         {OutputFormat::Tsv,
          true,
          {"a.fdb"},
-         "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tlagging\t\n"
-         "K\xc3\x84SE\tG\t\t-2147483647\tok\t\n"
-         "lower\\\\1\\x09\tG1\\xE2\\x80\\xAE\t\t\tskipped\tno table of that name\n"},
+         "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tlagging\t\tJEDETAILNO\n"
+         "K\xc3\x84SE\tG\t\t-2147483647\tok\t\t\n"
+         "lower\\\\1\\x09\tG1\\xE2\\x80\\xAE\t\t\tskipped\tno table of that name\t\n"},
         {OutputFormat::Table,
          true,
          {"a.fdb"},
@@ -292,10 +294,11 @@ TEST(RowPrinter, JsonHasOneDocumentForNoDatabaseAndEscapesText)
     printer->RowTail(0, row);
     printer->EndDatabase(0, {true, std::nullopt, std::nullopt});
     printer->Finish();
-    EXPECT_EQ(out.str(),
-              "[\n  {\"database\": \"\\\\x01\", \"rows\": [\n"
-              "    {\"table\": \"A\\\"B\\\\C\", \"generator\": \"\\\\x09\\\\x01\", \"max\": 1, \"value\": 2, "
-              "\"status\": \"set\", \"after\": 3, \"room\": null}\n  ], \"complete\": true, \"error\": null}\n]\n");
+    EXPECT_EQ(
+        out.str(),
+        "[\n  {\"database\": \"\\\\x01\", \"rows\": [\n"
+        "    {\"table\": \"A\\\"B\\\\C\", \"generator\": \"\\\\x09\\\\x01\", \"key\": null, \"max\": 1, \"value\": 2, "
+        "\"status\": \"set\", \"after\": 3, \"room\": null}\n  ], \"complete\": true, \"error\": null}\n]\n");
 }
 
 TEST(SqlScript, RaisesOnlyWhatStillLagsAndRefusesOtherNames)

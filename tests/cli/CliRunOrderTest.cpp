@@ -54,6 +54,7 @@ ReportRow Row(const std::string& table)
     ReportRow row;
     row.table = table;
     row.generator = table + "_GEN";
+    row.keyColumn = "ID";
     row.maxValue = 8;
     row.genValue = 7;
     row.status = RowStatus::Set;
@@ -88,12 +89,12 @@ TEST(OutputOrder, AnInterruptedRunEndsTheDatabasesLeft)
 
     EXPECT_EQ(out.str(),
               "[\n  {\"database\": \"a\", \"rows\": [\n"
-              "    {\"table\": \"A\", \"generator\": \"A_GEN\", \"max\": 8, \"value\": 7, \"status\": "
+              "    {\"table\": \"A\", \"generator\": \"A_GEN\", \"key\": \"ID\", \"max\": 8, \"value\": 7, \"status\": "
               "\"unconfirmed\", \"reason\": \"the raise was sent but its answer never came\", \"after\": "
               "null, \"room\": null}\n"
               "  ], \"complete\": false, \"error\": \"Interrupted.\"},\n"
               "  {\"database\": \"b\", \"rows\": [\n"
-              "    {\"table\": \"B\", \"generator\": \"B_GEN\", \"max\": 8, \"value\": 7, \"status\": "
+              "    {\"table\": \"B\", \"generator\": \"B_GEN\", \"key\": \"ID\", \"max\": 8, \"value\": 7, \"status\": "
               "\"set\", \"after\": 8, \"room\": null}\n"
               "  ], \"complete\": false, \"error\": \"Interrupted.\"},\n"
               "  {\"database\": \"c\", \"rows\": [], \"complete\": false, \"error\": \"Interrupted.\"}\n]\n");

@@ -40,14 +40,15 @@ TEST(CliRun, PrintsEachFormatAndExitsLikeDiff)
         std::string out;
     };
     const Step steps[] = {
-        {{"--format", "tsv"}, 1, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\nCUST\tCUST_GEN\t8\t7\n"},
+        {{"--format", "tsv"}, 1, kLaggingRows},
         {{"--format", "json"},
          1,
          "[\n  {\"database\": " + JsonPath(db) +
              ", \"rows\": [\n"
-             "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
+             "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"key\": \"JEDETAILNO\", \"max\": 120, "
+             "\"value\": 100, "
              "\"status\": \"lagging\", \"room\": 2147483527},\n"
-             "    {\"table\": \"CUST\", \"generator\": \"CUST_GEN\", \"max\": 8, \"value\": 7, "
+             "    {\"table\": \"CUST\", \"generator\": \"CUST_GEN\", \"key\": \"CUSTNO\", \"max\": 8, \"value\": 7, "
              "\"status\": \"lagging\", \"room\": 2147483639}\n  ], \"complete\": true, \"error\": null}\n]\n"},
         {{},
          1,
@@ -58,7 +59,7 @@ TEST(CliRun, PrintsEachFormatAndExitsLikeDiff)
              "          120          100\n"
              "CUST" +
              pad31.substr(4) + "  CUST_GEN" + pad31.substr(8) + "            8            7\n"},
-        {{"--adjust", "--format", "tsv"}, 1, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\nCUST\tCUST_GEN\t8\t7\n"},
+        {{"--adjust", "--format", "tsv"}, 1, kLaggingRows},
         {{"--format", "tsv"}, 0, ""},
         {{"--format", "json"},
          0,
@@ -115,11 +116,13 @@ TEST(CliRun, AFailedRunShowsTheRowsBeforeItAndTheError)
         std::string format, out;
     };
     const Case cases[] = {
-        {"json", "[\n  {\"database\": " + JsonPath(db) +
-                     ", \"rows\": [\n"
-                     "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"max\": 120, \"value\": 100, "
-                     "\"status\": \"lagging\", \"room\": 2147483527}\n  ], \"complete\": false, \"error\": \""},
-        {"tsv", "JEDTL\tJEDTLNO_GENERATOR\t120\t100\n"},
+        {"json",
+         "[\n  {\"database\": " + JsonPath(db) +
+             ", \"rows\": [\n"
+             "    {\"table\": \"JEDTL\", \"generator\": \"JEDTLNO_GENERATOR\", \"key\": \"JEDETAILNO\", \"max\": 120, "
+             "\"value\": 100, "
+             "\"status\": \"lagging\", \"room\": 2147483527}\n  ], \"complete\": false, \"error\": \""},
+        {"tsv", "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tJEDETAILNO\n"},
     };
     for (const Case& c : cases) {
         const ProcessResult r = RunProcess(kCli, {"--format", c.format, db.Path()}, WithCredentials());
@@ -146,8 +149,9 @@ TEST(CliRun, ARefusedRaiseKeepsItsRowAndRoom)
                            "SET GENERATOR BUSY_GEN TO -9223372036854775800"}));
     const ProcessResult r = RunProcess(kCli, {"--adjust", "--format", "json", db.Path()}, WithCredentials());
     EXPECT_EQ(r.status, 2);
-    const std::string row = "{\"table\": \"BUSY\", \"generator\": \"BUSY_GEN\", \"max\": 50, \"value\": "
-                            "-9223372036854775800, \"status\": \"lagging\", \"room\": 2147483597}";
+    const std::string row =
+        "{\"table\": \"BUSY\", \"generator\": \"BUSY_GEN\", \"key\": \"K\", \"max\": 50, \"value\": "
+        "-9223372036854775800, \"status\": \"lagging\", \"room\": 2147483597}";
     EXPECT_NE(r.out.find(row), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("lags by more than a 64-bit step"), std::string::npos) << r.err;
     EXPECT_EQ(ExactGenerator(db, "BUSY_GEN"), -9223372036854775800);
@@ -195,7 +199,7 @@ TEST(CliRun, SaysSoWhenThereIsNoPasswordToBeHad)
         const ProcessResult r = RunProcess(kCli, args, {{"ISC_USER", ServerCredentials().user}});
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, "brenka-cli: No password: set ISC_PASSWORD or run on a terminal.\n");
+        EXPECT_EQ(r.err, "brenka-cli: No password: give --password-file, set ISC_PASSWORD or run on a terminal.\n");
     }
 }
 
@@ -252,13 +256,19 @@ TEST(CliRun, RefusesAWrongCommandLine)
     EXPECT_EQ(RunProcess(kCli, {}, WithCredentials()).err, "brenka-cli: missing DATABASE\nTry 'brenka-cli --help'.\n");
     const ProcessResult help = RunProcess(kCli, {"--help"}, {});
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: brenka-cli [--adjust] [--all] [--user NAME]\n"
+    EXPECT_EQ(help.out.rfind("Usage: brenka-cli [--adjust] [--all] [--user NAME] [--role NAME]\n"
+                             "                  [--password-file FILE]\n"
                              "                  [--format table|tsv|json|sql|openmetrics] [--output FILE]\n",
                              0),
               0u);
     const ProcessResult version = RunProcess(kCli, {"--version"}, {});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("brenka-cli ", 0), 0u);
+    // The program's line, then the copyright and the licence, as GNU tools.
+    const std::string afterVersion = version.out.substr(version.out.find('\n') + 1);
+    EXPECT_EQ(afterVersion, "Copyright (C) 2026 Brenka developers.\n"
+                            "License: not yet chosen. The developers of Brenka have not yet chosen a\n"
+                            "licence for it; ask them before copying, changing or passing it on.\n");
 }
 
 // On a terminal: progress while checking, and the password asked for

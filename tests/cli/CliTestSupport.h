@@ -32,6 +32,7 @@ inline std::vector<std::string> LaggingSchema(const std::string& withoutTable = 
 }
 
 // The rows a tab-separated run lists for LaggingSchema before adjusting.
-inline const std::string kLaggingRows = "JEDTL\tJEDTLNO_GENERATOR\t120\t100\nCUST\tCUST_GEN\t8\t7\n";
+inline const std::string kLaggingRows =
+    "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tJEDETAILNO\nCUST\tCUST_GEN\t8\t7\tCUSTNO\n";
 
 } // namespace brenka::test

@@ -140,5 +140,49 @@ TEST_F(Credentials, NotInArgumentsOrOpenFilesWhileRunning)
     ExpectNowhere(r, password);
 }
 
+// From a password file: the password is in no argument, no variable of the
+// environment and no file the run holds open, and the file is closed once
+// read.
+TEST_F(Credentials, PasswordFileIsReadAndClosedAndTheWordShowsNowhere)
+{
+    TempDatabase db;
+    db.Execute(LaggingSchema());
+    const std::string password = ServerCredentials().password;
+    const TempFolder secrets("brenka-secret-");
+    const fs::path file = secrets.Path() / "password";
+    std::ofstream(file) << password << "\n";
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    TcpRelay relay;
+    relay.HoldAfter(20); // attached, and into the checks
+    bool seen = false;
+    BoundedRunOptions options;
+    options.env = CliEnvironment(password);
+    options.env.erase("ISC_PASSWORD");
+    options.workingDirectory = secrets.Path().string();
+    options.whileRunning = [&](pid_t pid) {
+        ASSERT_TRUE(relay.WaitHeld(std::chrono::seconds(30)));
+        const fs::path process = "/proc/" + std::to_string(pid);
+        EXPECT_EQ(ReadFileText(process / "cmdline").find(password), std::string::npos);
+        EXPECT_EQ(ReadFileText(process / "environ").find(password), std::string::npos);
+        for (const auto& fd : fs::directory_iterator(process / "fd")) {
+            std::error_code error;
+            const fs::path target = fs::read_symlink(fd.path(), error);
+            EXPECT_NE(target, file) << "the password file is still open";
+            if (!error && fs::is_regular_file(target, error)) {
+                EXPECT_EQ(ReadFileText(target).find(password), std::string::npos) << "in the open file " << target;
+            }
+        }
+        seen = true;
+        relay.Release();
+    };
+    const BoundedResult r = RunBounded(
+        kCli, {"--adjust", "--password-file", file.string(), LocationThroughPort(relay.Port(), db.Path())}, options);
+    EXPECT_FALSE(r.hung);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out.find(password), std::string::npos);
+    EXPECT_EQ(r.err.find(password), std::string::npos);
+}
+
 } // namespace
 } // namespace brenka::test

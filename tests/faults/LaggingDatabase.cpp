@@ -33,7 +33,8 @@ std::string LaggingGenerator(int n)
 
 std::string LaggingRow(int n)
 {
-    return LaggingTable(n) + "\t" + LaggingGenerator(n) + "\t" + std::to_string(1000 + n) + "\t" + std::to_string(n);
+    return LaggingTable(n) + "\t" + LaggingGenerator(n) + "\t" + std::to_string(1000 + n) + "\t" + std::to_string(n) +
+           "\tID";
 }
 
 std::vector<std::string> LaggingSchema()

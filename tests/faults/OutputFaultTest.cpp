@@ -143,7 +143,14 @@ TEST(OutputFault, AClosedPipeEndsTheRunBeforeItsNextRaise)
         DatabaseState expected = before;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const int n = static_cast<int>(i) + 1;
-            EXPECT_EQ(rows[i], LaggingRow(n));
+            // The last row may end where its head ends: its names and
+            // values, written before the raise, without the key column that
+            // follows with the row's tail.
+            const std::string row = LaggingRow(n);
+            const bool headOnly = i + 1 == rows.size() && rows[i] == row.substr(0, row.rfind('\t'));
+            if (!headOnly) {
+                EXPECT_EQ(rows[i], row);
+            }
             expected["GEN " + LaggingGenerator(n)] = before.at("MAX " + LaggingTable(n));
         }
         EXPECT_EQ(StateDifferences(ReadState(db), expected), "");

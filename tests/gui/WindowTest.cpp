@@ -115,6 +115,11 @@ private slots:
         QTest::newRow("CheckBox1") << "CheckBox1"
                                    << "QCheckBox"
                                    << "Panel3" << QRect(112, 12, 185, 17);
+        // 16 pixels right of the adjust box (at its design width), sized by
+        // its caption.
+        QTest::newRow("chkDiscover") << "chkDiscover"
+                                     << "QCheckBox"
+                                     << "Panel3" << QRect(313, 12, 0, 0);
     }
     void controlsInTheirPlaces()
     {
@@ -129,6 +134,14 @@ private slots:
         const QWidget& control = Control<QWidget>(window, qPrintable(name));
         QCOMPARE(QString::fromLatin1(control.metaObject()->className()), className);
         QCOMPARE(control.parentWidget()->objectName(), parent);
+        if (name == "chkDiscover") {
+            // Beside the adjust box, which grows where the font needs it.
+            const QRect adjust = Control<QWidget>(window, "CheckBox1").geometry();
+            QCOMPARE(control.pos(), QPoint(geometry.left() + adjust.width() - 185, geometry.top()));
+            QVERIFY(control.geometry().right() < window.width());
+            QCOMPARE(control.height(), 17);
+            return;
+        }
         QCOMPARE(control.pos(), geometry.topLeft());
         if (name == "CheckBox1") {
             // At least the design width: wider where the font needs it.
@@ -152,7 +165,8 @@ private slots:
         QVERIFY(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("edtPath"));
 
-        const QStringList cycle = {"edtUserName", "edtPassword", "lvData", "Button2", "CheckBox1", "edtPath"};
+        const QStringList cycle = {"edtUserName", "edtPassword", "lvData", "Button2",
+                                   "CheckBox1",   "chkDiscover", "edtPath"};
         for (const QString& expected : cycle) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), expected);

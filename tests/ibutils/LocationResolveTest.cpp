@@ -125,11 +125,31 @@ INSTANTIATE_TEST_SUITE_P(HostPathAndUrl, ResolveTable, ::testing::Values(
     ResolveCase{"EmptyServerName", ":/x.ib", true, true, true, "", ":/x.ib", std::nullopt, P::Local},
     ResolveCase{"BlankInServerName", "my host:/x.ib", true, true, true, "", "my host:/x.ib", std::nullopt, P::Local},
     ResolveCase{"EmptyPort", "srv/:/x.ib", true, true, true, "", "srv/:/x.ib", std::nullopt, P::Local},
-    ResolveCase{"RelativePathAfterColon", "srv:x.ib", true, true, true, "", "srv:x.ib", std::nullopt, P::Local},
     // No closing bracket: not an address, so the colons count as before.
     ResolveCase{"UnclosedBracket", "[::1:/x.ib", true, true, false, "[", ":1:/x.ib", std::nullopt, P::TCP},
     ResolveCase{"NotAnAddressInBrackets", "[host]:/x.ib", true, true, true, "", "[host]:/x.ib", std::nullopt, P::Local},
-    ResolveCase{"UrlWithoutSlashes", "inet:x.ib", true, true, true, "", "inet:x.ib", std::nullopt, P::Local}
+    ResolveCase{"HostNamedInet", "inet:x.ib", true, true, false, "inet", "x.ib", std::nullopt, P::TCP}
+), [](const auto& info) { return std::string(info.param.name); });
+
+// host:NAME with NAME an alias of the server's databases.conf or a path of
+// any kind, as the client library reads it: the server opens what NAME
+// names, and nothing asks the probe. A drive letter, an empty name and a
+// server text that is no host name leave the location a bare path.
+INSTANTIATE_TEST_SUITE_P(HostAndName, ResolveTable, ::testing::Values(
+    ResolveCase{"LocalhostAlias", "localhost:kelda", true, false, false, "localhost", "kelda", std::nullopt, P::TCP},
+    ResolveCase{"LocalhostAliasServerRuns", "LOCALHOST:kelda", true, true, false, "LOCALHOST", "kelda", std::nullopt, P::TCP},
+    ResolveCase{"Ipv4PortAlias", "127.0.0.1/3050:kelda", true, false, false, "127.0.0.1/3050", "kelda", std::nullopt, P::TCP},
+    ResolveCase{"ServiceAlias", "localhost/gds_db:kelda", true, false, false, "localhost/gds_db", "kelda", std::nullopt, P::TCP},
+    ResolveCase{"Ipv6Alias", "[::1]:kelda", true, false, false, "[::1]", "kelda", std::nullopt, P::TCP},
+    ResolveCase{"Ipv6PortAlias", "[::1]/3051:kelda", true, false, false, "[::1]/3051", "kelda", std::nullopt, P::TCP},
+    ResolveCase{"RelativePath", "srv:data/x.ib", true, true, false, "srv", "data/x.ib", std::nullopt, P::TCP},
+    ResolveCase{"BlankBeforeThePath", "localhost: /db/x.fdb", true, true, false, "localhost", " /db/x.fdb", std::nullopt, P::TCP},
+    ResolveCase{"AliasBeyondAscii", "db1:kelda_\u00E9t\u00E9", true, true, false, "db1", "kelda_\u00E9t\u00E9", std::nullopt, P::TCP},
+    ResolveCase{"DriveLetterAndName", "C:kelda", true, false, true, "localhost", "C:kelda", "localhost:C:kelda", P::TCP},
+    ResolveCase{"NothingAfterTheColon", "srv:", true, true, true, "", "srv:", std::nullopt, P::Local},
+    ResolveCase{"BlankInHostName", "my host:kelda", true, true, true, "", "my host:kelda", std::nullopt, P::Local},
+    ResolveCase{"PathBeforeTheColon", "/db/a:b.fdb", true, false, true, "localhost", "/db/a:b.fdb", "localhost:/db/a:b.fdb", P::TCP},
+    ResolveCase{"DotBeforeTheColon", "./x:y.fdb", true, true, true, "", "./x:y.fdb", std::nullopt, P::Local}
 ), [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(NonAscii, ResolveTable, ::testing::Values(
@@ -189,9 +209,11 @@ INSTANTIATE_TEST_SUITE_P(PathLength, LongPathTable, ::testing::Values(
     // The colon searched for lies within the first 255 characters of the
     // path, the path runs far beyond.
     LongPathCase{"ColonAs255thCharacterLongPath", "srv:" + Repeat("a", 254) + ":" + Repeat("b", 500), "srv", Repeat("a", 254) + ":" + Repeat("b", 500)},
-    // The colon lies beyond the characters searched, so this is a bare
-    // path, taken whole.
-    LongPathCase{"ColonBeyond255IsALongBarePath", "srv:" + Repeat("a", 255) + "C:\\x", "localhost", "srv:" + Repeat("a", 255) + "C:\\x"},
+    // The colon lies beyond the characters searched, and a server text with
+    // a blank is no host name, so this is a bare path, taken whole.
+    LongPathCase{"ColonBeyond255IsALongBarePath", "my srv:" + Repeat("a", 255) + "C:\\x", "localhost", "my srv:" + Repeat("a", 255) + "C:\\x"},
+    // With a host name before the colon, the rest is the server's to read.
+    LongPathCase{"HostAndLongName", "srv:" + Repeat("a", 255) + "C:\\x", "srv", Repeat("a", 255) + "C:\\x"},
     // Characters beyond ASCII: two, three and four bytes each.
     LongPathCase{"TwoByteCharacters800", "srv:C:" + Repeat("\u00E9", 798), "srv", "C:" + Repeat("\u00E9", 798)},
     LongPathCase{"ThreeByteCharacters300", "\\\\srv\\C:\\" + Repeat("\u65E5", 297), "srv", "C:\\" + Repeat("\u65E5", 297)},
@@ -202,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(PathLength, LongPathTable, ::testing::Values(
 TEST(SplitServerPath, NoServerPartLeavesAllThreeUnwritten)
 {
     for (const std::string& typed :
-         std::vector<std::string>{"", R"(C:\x.ib)", "C:/opt/x.ib", "srv:" + Repeat("a", 255) + "C:"}) {
+         std::vector<std::string>{"", R"(C:\x.ib)", "C:/opt/x.ib", "my srv:" + Repeat("a", 255) + "C:", "srv:"}) {
         std::string location = typed;
         std::string server = "old server";
         std::string fileName = "old file";
@@ -218,7 +240,8 @@ TEST(HasServerPart, TellsTheFormWithoutLimitingThePath)
 {
     for (const std::string& typed :
          std::vector<std::string>{R"(srv:C:\x.ib)", R"(\\srv\x.ib)", R"(\\)", ":C:", "srv:C:" + Repeat("a", 300),
-                                  R"(\\srv\)" + Repeat("a", 300), "srv:/x", "[::1]/3050:/x", "inet://srv/x"})
+                                  R"(\\srv\)" + Repeat("a", 300), "srv:/x", "[::1]/3050:/x", "inet://srv/x",
+                                  "localhost:kelda", "srv/gds_db:kelda"})
         EXPECT_TRUE(HasServerPart(typed)) << typed;
 }
 

@@ -25,7 +25,7 @@ struct ScanBench {
     ScanBench() = default;
     explicit ScanBench(const TempDatabase& db, const Credentials& credentials = ServerCredentials())
     {
-        // A bare path: the location rules take "localhost:/path" for a path.
+        // A bare path, opened by the local server.
         location = db.Path();
         userName = credentials.user;
         password = credentials.password;

@@ -109,6 +109,14 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
         } else if (name == "--user") {
             options.user = takeValue();
             options.userGiven = true;
+        } else if (name == "--role") {
+            options.role = takeValue();
+            if (options.role.empty())
+                throw UsageError("option --role needs a role name");
+        } else if (name == "--password-file") {
+            options.passwordFile = takeValue();
+            if (options.passwordFile->empty())
+                throw UsageError("option --password-file needs a file name");
         } else if (name == "--format") {
             options.format = ParseFormat(takeValue());
         } else if (name == "--jobs") {
@@ -126,7 +134,8 @@ CliOptions ParseCliOptions(const std::vector<std::string>& args)
             if (options.databasesFrom->empty())
                 throw UsageError("option --databases-from needs a file name or -");
         } else if (name == "--password") {
-            throw UsageError("the password is never an argument; set ISC_PASSWORD or answer the prompt");
+            throw UsageError("the password is never an argument; use --password-file, set ISC_PASSWORD or "
+                             "answer the prompt");
         } else {
             throw UsageError("unknown option " + name);
         }
@@ -162,7 +171,8 @@ void CheckDatabases(const CliOptions& options)
 
 std::string UsageText()
 {
-    return "Usage: brenka-cli [--adjust] [--all] [--user NAME]\n"
+    return "Usage: brenka-cli [--adjust] [--all] [--user NAME] [--role NAME]\n"
+           "                  [--password-file FILE]\n"
            "                  [--format table|tsv|json|sql|openmetrics] [--output FILE]\n"
            "                  [--jobs N] [--timeout SECONDS] [--headroom PERCENT]\n"
            "                  [--discover] [--databases-from FILE|-] DATABASE...\n"
@@ -171,8 +181,10 @@ std::string UsageText()
            "Lists every generator that stands below the highest key of its table.\n"
            "\n"
            "  DATABASE            a database location, as typed in the window:\n"
-           "                      host:/path (host[/port], [IPv6 address]), inet:// URLs,\n"
-           "                      server:C:\\path, \\\\server\\path or a path on this machine;\n"
+           "                      host:NAME (host[/port], [IPv6 address]), NAME an alias\n"
+           "                      of the server's databases.conf or a path on it;\n"
+           "                      inet:// URLs, server:C:\\path, \\\\server\\path, or a\n"
+           "                      path or alias on this machine's server;\n"
            "                      several are scanned in the order given, the same user\n"
            "                      and password for all\n"
            "  --adjust            raise each lagging generator to its table's highest key\n"
@@ -184,6 +196,11 @@ std::string UsageText()
            "                      or NEXT VALUE FOR g; scans a database without\n"
            "                      SYNCTABLEID; rows say where each pair came from\n"
            "  --user NAME         user name (default: $ISC_USER, else SYSDBA)\n"
+           "  --role NAME         SQL role to connect with (default KELDA_USER)\n"
+           "  --password-file FILE\n"
+           "                      read the password from FILE's first line, as\n"
+           "                      isql-fb -fetch_password does; refused when other\n"
+           "                      users can read or write FILE\n"
            "  --format FORMAT     table (default), tsv, json, or sql: a script for\n"
            "                      isql-fb that raises each lagging generator when it is\n"
            "                      run, if it still lags (one DATABASE, not with --adjust);\n"
@@ -207,7 +224,8 @@ std::string UsageText()
            "  --headroom PERCENT  warn on stderr of a generator or highest key past\n"
            "                      PERCENT of its key type's largest value (default 90)\n"
            "\n"
-           "The password is read from $ISC_PASSWORD, else asked for on the terminal.\n"
+           "The password is read from --password-file, else $ISC_PASSWORD, else asked\n"
+           "for on the terminal.\n"
            "A relative DATABASE path that names a file in the current folder is\n"
            "taken from the current folder. Arguments, $ISC_USER, $ISC_PASSWORD and\n"
            "the password typed are read as UTF-8, else in the locale's character set.\n"

@@ -23,6 +23,10 @@ struct CliOptions {
     bool userGiven = false;
     // As given; once the run starts, ISC_USER's, else SYSDBA, when none was.
     std::string user;
+    // The SQL role the connection asks for.
+    std::string role = "KELDA_USER";
+    // Where the password is read from, ahead of ISC_PASSWORD and the prompt.
+    std::optional<std::string> passwordFile;
     OutputFormat format = OutputFormat::Table;
     // How many databases are scanned at once.
     unsigned jobs = 4;

@@ -55,6 +55,16 @@ std::string SourceText(const ReportRow& row)
     return Shown(row.source.value_or(std::string()));
 }
 
+// The table column of the table format: a table the run checks more than
+// once (a key of several columns) names the key column too, TABLE.KEY, so
+// that its rows do not look alike.
+std::string TableText(const ReportRow& row)
+{
+    if (row.tableCheckedAgain && !row.keyColumn.empty())
+        return Shown(row.table) + "." + Shown(row.keyColumn);
+    return Shown(row.table);
+}
+
 // The status column's width when a source column follows it.
 constexpr std::size_t kStatusWidth = 12;
 
@@ -81,7 +91,7 @@ public:
             out_ << (discover_ ? "  Source\n" : "\n");
             headerDone_ = true;
         }
-        Head(databases_.empty() ? "" : databases_[database], Shown(row.table), Shown(row.generator),
+        Head(databases_.empty() ? "" : databases_[database], TableText(row), Shown(row.generator),
              Decimal(row.maxValue), Decimal(row.genValue));
         out_ << std::flush;
     }
@@ -136,7 +146,8 @@ public:
             out_ << '\t' << StatusName(row.status) << '\t' << row.reason;
         if (discover_)
             out_ << '\t' << SourceText(row);
-        out_ << '\n' << std::flush;
+        // Last, so that the columns before keep their places.
+        out_ << '\t' << Shown(row.keyColumn) << '\n' << std::flush;
     }
 
 private:
@@ -167,8 +178,9 @@ public:
     {
         Open(database);
         out_ << (rows_++ ? ",\n    " : "\n    ") << "{\"table\": " << JsonString(ShownName(row.table))
-             << ", \"generator\": " << JsonString(ShownName(row.generator)) << ", \"max\": " << JsonNumber(row.maxValue)
-             << ", \"value\": " << JsonNumber(row.genValue) << std::flush;
+             << ", \"generator\": " << JsonString(ShownName(row.generator))
+             << ", \"key\": " << (row.keyColumn.empty() ? "null" : JsonString(ShownName(row.keyColumn)))
+             << ", \"max\": " << JsonNumber(row.maxValue) << ", \"value\": " << JsonNumber(row.genValue) << std::flush;
     }
 
     void RowTail(std::size_t, const ReportRow& row) override

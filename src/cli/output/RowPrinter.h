@@ -29,8 +29,11 @@ const char* StatusName(RowStatus status);
 struct ReportRow {
     std::string table;
     std::string generator;
-    // The key column, for a table checked (known at the row's tail).
+    // The key column, for a table checked.
     std::string keyColumn;
+    // The run checks this row's table more than once, so the table format
+    // names the key column beside the table.
+    bool tableCheckedAgain = false;
     // The highest key (unknown for a table that does not lag: only keys
     // above the generator are read) and the generator as read.
     std::optional<std::int64_t> maxValue;

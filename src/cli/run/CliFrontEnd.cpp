@@ -36,6 +36,7 @@ ReportRow HeadOf(const TableRow& row)
     report.maxValue = row.maxValue;
     report.genValue = row.genValue;
     report.keyColumn = row.fieldName;
+    report.tableCheckedAgain = row.tableCheckedAgain;
     report.stored = {row.storedTableName, row.storedFieldName, row.storedGeneratorName};
     report.keyTypeMax = row.keyTypeMax;
     report.status = StatusOf(row.status);
@@ -66,6 +67,7 @@ ScanRequest CliFrontEnd::Request(std::string location) const
     ScanRequest request;
     request.location = std::move(location);
     request.userName = options_.user;
+    request.role = options_.role;
     request.password.Append(shared_.password.View());
     request.adjust = [adjust = options_.adjust] { return adjust; };
     request.identifyDatabase = shared_.sameDatabases != nullptr;
