@@ -260,7 +260,6 @@ extern "C" void HoldInterruptionsEarly(int, char**, char**)
 [[gnu::section(".preinit_array"), gnu::used]] void (*const kHoldInterruptionsEarly)(int, char**,
                                                                                     char**) = HoldInterruptionsEarly;
 
-
 int Run(int argc, char** argv)
 {
     StandardFiles files;

@@ -224,8 +224,7 @@ constexpr Layout kStatementLayouts[] = {
     {blr_user_savepoint, "bn", Op::Other},
 };
 
-template <std::size_t Size>
-const Layout* FindLayout(const Layout (&layouts)[Size], std::uint8_t verb)
+template <std::size_t Size> const Layout* FindLayout(const Layout (&layouts)[Size], std::uint8_t verb)
 {
     for (const Layout& layout : layouts)
         if (layout.verb == verb)
@@ -849,8 +848,8 @@ private:
             return;
         case Op::Coalesce: {
             // COALESCE(NEW.field, fallback)
-            const bool fallback = value.operands.size() == 2 && value.operands[0].op == Op::NewField &&
-                                  value.operands[0].name == field;
+            const bool fallback =
+                value.operands.size() == 2 && value.operands[0].op == Op::NewField && value.operands[0].name == field;
             for (const CodeValue& operand : value.operands)
                 Reaching(operand, field, bare && fallback, out);
             return;
@@ -858,7 +857,8 @@ private:
         case Op::ValueIf: {
             // IIF(condition, fallback, NEW.field) or IIF(condition, NEW.field, fallback)
             const auto isField = [&](const CodeValue& v) { return v.op == Op::NewField && v.name == field; };
-            const bool fallback = value.operands.size() == 3 && (isField(value.operands[1]) || isField(value.operands[2]));
+            const bool fallback =
+                value.operands.size() == 3 && (isField(value.operands[1]) || isField(value.operands[2]));
             for (std::size_t i = 1; i < value.operands.size(); ++i)
                 Reaching(value.operands[i], field, bare && fallback, out);
             return;
@@ -937,7 +937,7 @@ private:
             Statement();
         const SelectionShape shape = Selection();
         CodeStatement body = Statement();
-        const StatementOp op = !shape.singular           ? StatementOp::Loop
+        const StatementOp op = !shape.singular         ? StatementOp::Loop
                                : shape.databaseRowOnly ? StatementOp::Once
                                                        : StatementOp::AtMostOnce;
         return MakeStatement(op, {std::move(body)});

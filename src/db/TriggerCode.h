@@ -79,18 +79,18 @@ struct CodeValue {
 
 struct CodeStatement {
     enum class Op {
-        Nothing,  // no effect on NEW fields or variables
-        Assign,   // target = value (target: NewField, Variable or Other)
-        Block,    // body, in order
-        If,       // value is the condition; body[0] then, body[1] else
-        Once,     // body runs exactly once: a singular select from
-                  // RDB$DATABASE without any condition
+        Nothing,    // no effect on NEW fields or variables
+        Assign,     // target = value (target: NewField, Variable or Other)
+        Block,      // body, in order
+        If,         // value is the condition; body[0] then, body[1] else
+        Once,       // body runs exactly once: a singular select from
+                    // RDB$DATABASE without any condition
         AtMostOnce, // body runs once or not at all: any other singular select
-        Loop,     // body runs any number of times
-        Handled,  // body[0] may stop anywhere with an error that body[1] handles
-        Label,    // body[0], whose LEAVE index ends it
-        Leave,    // ends the enclosing label of this index
-        Abort,    // the statement fails: the insert does not happen
+        Loop,       // body runs any number of times
+        Handled,    // body[0] may stop anywhere with an error that body[1] handles
+        Label,      // body[0], whose LEAVE index ends it
+        Leave,      // ends the enclosing label of this index
+        Abort,      // the statement fails: the insert does not happen
     };
     Op op = Op::Nothing;
     CodeValue value;

@@ -235,9 +235,8 @@ private:
             for (const GeneratorUse& use : code.uses)
                 if (use.generator == generator)
                     best = std::min(best, VerdictOf(use, trigger.key));
-            const bool reached = std::any_of(flow.heldUses.begin(), flow.heldUses.end(), [&](std::size_t use) {
-                return code.uses[use].generator == generator;
-            });
+            const bool reached = std::any_of(flow.heldUses.begin(), flow.heldUses.end(),
+                                             [&](std::size_t use) { return code.uses[use].generator == generator; });
             if (best != Verdict::Assigned && !reached) {
                 Skip(trigger.table, generator, ReasonText(best), trigger.name);
                 continue;

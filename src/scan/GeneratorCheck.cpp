@@ -7,8 +7,7 @@
 #include <utility>
 #include <variant>
 
-#include <ibase.h>
-
+#include "db/ErrorKinds.h"
 #include "db/Errors.h"
 #include "db/Query.h"
 #include "scan/IdentifierCheck.h"
@@ -52,13 +51,7 @@ std::optional<std::string> GeneratorOf(const TBrenkaTableInfo& table, const std:
 // on with the next table.
 bool TableAlone(const InterBaseError& error)
 {
-    if (dynamic_cast<const LostAnswer*>(&error) != nullptr)
-        return false;
-    for (const long code : {isc_no_priv, isc_arith_except, isc_convert_error, isc_dsql_relation_err,
-                            isc_dsql_field_err, isc_numeric_out_of_range, isc_exception_integer_overflow})
-        if (error.Holds(code))
-            return true;
-    return false;
+    return dynamic_cast<const LostAnswer*>(&error) == nullptr && ConcernsOneTable(error);
 }
 
 // The server's message on one line.
@@ -101,8 +94,7 @@ bool GeneratorCheck::AdjustNext() const
     return request_.Adjust();
 }
 
-template <typename Check>
-void GeneratorCheck::Guarded(const TBrenkaTableInfo& table, Check check)
+template <typename Check> void GeneratorCheck::Guarded(const TBrenkaTableInfo& table, Check check)
 {
     if (!table.IsDiscovered()) {
         check();
@@ -119,7 +111,8 @@ void GeneratorCheck::Guarded(const TBrenkaTableInfo& table, Check check)
             throw;
         reason = OneLine(error.what());
     }
-    events_.TableSkipped({RowName(table.StoredTablename()), RowName(table.GivenGeneratorName()), reason, table.Source()});
+    events_.TableSkipped(
+        {RowName(table.StoredTablename()), RowName(table.GivenGeneratorName()), reason, table.Source()});
 }
 
 void GeneratorCheck::LoadCatalog()
@@ -201,18 +194,28 @@ void GeneratorCheck::CheckAll(const TTableList& tables)
             continue;
         }
 
-        const std::optional<std::vector<Values>> values = TryReadTogether(names);
-        const std::size_t turnsAtRead = turnsTaken_;
+        std::optional<std::vector<Values>> values = TryReadTogether(names);
+        std::size_t turnsAtRead = turnsTaken_;
         // A generator advanced here is read again by a later table of the
         // group that shares it, as a check of its own would.
         std::set<std::string> advanced;
         for (std::size_t i = 0; i < group.size(); ++i) {
             const bool adjust = AdjustNext();
-            // Read before this run's turn came: another adjuster may have
-            // raised it since.
+            // Values read before this run's turn came may be stale: another
+            // adjuster may have raised since. Once the turn is taken, the
+            // rest of the group is read again, together.
+            const auto readRestAgain = [&]() -> Values {
+                if (values && group.size() - i > 1)
+                    if (auto again = TryReadTogether(std::span(names).subspan(i))) {
+                        std::copy(again->begin(), again->end(), values->begin() + static_cast<std::ptrdiff_t>(i));
+                        turnsAtRead = turnsTaken_;
+                        return (*values)[i];
+                    }
+                return ReadAlone(names[i]);
+            };
             const bool fresh = values && !advanced.contains(names[i].generator) && turnsTaken_ == turnsAtRead;
             Guarded(*group[i], [&] {
-                if (Decide(*group[i], names[i], fresh ? (*values)[i] : ReadAlone(names[i]), adjust))
+                if (Decide(*group[i], names[i], fresh ? (*values)[i] : ReadAlone(names[i]), adjust, readRestAgain))
                     advanced.insert(names[i].generator);
             });
             events_.Progress(++next, count);
@@ -293,7 +296,7 @@ std::optional<std::int64_t> GeneratorCheck::HighestKey(const TBrenkaTableInfo& t
 }
 
 bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const StatementNames& names, const Values& values,
-                            bool adjust)
+                            bool adjust, const std::function<Values()>& readAgain)
 {
     TableRow row;
     row.tableName = RowName(names.table);
@@ -340,7 +343,7 @@ bool GeneratorCheck::Decide(const TBrenkaTableInfo& table, const StatementNames&
     // turn: read again then, and reported as found, so that one raise is
     // reported once.
     if (TakeTurn(row))
-        return Decide(table, names, ReadAlone(names), adjust);
+        return Decide(table, names, readAgain ? readAgain() : ReadAlone(names), adjust);
     // The row shows the values as read, so it is told before any change.
     events_.AdvanceSending(row);
     Advance(table, names, row);

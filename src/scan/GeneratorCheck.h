@@ -115,7 +115,10 @@ private:
     // sent (lagging) first.
     bool TakeTurn(TableRow& row);
     // Compares, lists and adjusts; true when the generator was advanced.
-    bool Decide(const TBrenkaTableInfo& table, const StatementNames& names, const Values& values, bool adjust);
+    // `readAgain` gives the table's values anew once this run's turn among
+    // adjusters was just taken (read alone when not given).
+    bool Decide(const TBrenkaTableInfo& table, const StatementNames& names, const Values& values, bool adjust,
+                const std::function<Values()>& readAgain = {});
     // Advances the lagging row's generator and tells its end.
     void Advance(const TBrenkaTableInfo& table, const StatementNames& names, TableRow& row);
 
@@ -126,8 +129,7 @@ private:
 
     // Runs a table's check; a discovered pair's failure of its own is told
     // as a skipped row instead of ending the check.
-    template <typename Check>
-    void Guarded(const TBrenkaTableInfo& table, Check check);
+    template <typename Check> void Guarded(const TBrenkaTableInfo& table, Check check);
 
     ScanEvents& events_;
     const ScanRequest& request_;

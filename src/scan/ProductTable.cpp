@@ -1,6 +1,6 @@
 #include "scan/ProductTable.h"
 
-#include <ibase.h>
+#include "db/ErrorKinds.h"
 
 namespace brenka {
 
@@ -22,14 +22,7 @@ bool LacksProductTable(const InterBaseError& error)
     // A lost connection is itself, whatever else its status says.
     if (dynamic_cast<const LostAnswer*>(&error) != nullptr)
         return false;
-    // The server names the unknown table in the code after "Table unknown":
-    // isc_random, with the name as its text.
-    const std::vector<StatusCode>& codes = error.Codes();
-    for (std::size_t i = 0; i + 1 < codes.size(); ++i)
-        if (codes[i].code == isc_dsql_relation_err && codes[i + 1].code == isc_random &&
-            codes[i + 1].texts == std::vector<std::string>{kProductTable})
-            return true;
-    return false;
+    return NamesUnknownTable(error, kProductTable);
 }
 
 } // namespace brenka

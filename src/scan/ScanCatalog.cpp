@@ -34,14 +34,12 @@ enum Kind : std::int64_t {
 };
 
 // The statement's columns, in order; every kind of row has them all.
-constexpr const char* kColumns[] = {"KIND",      "TABLENAME",     "FIELDNAME",       "GENERATORNAME",
-                                    "FIELD_TYPE", "FIELD_SCALE",  "GENERATOR",       "SKIPPED_TABLE",
-                                    "SKIPPED_GENERATOR", "REASON"};
+constexpr const char* kColumns[] = {"KIND",        "TABLENAME", "FIELDNAME",     "GENERATORNAME",     "FIELD_TYPE",
+                                    "FIELD_SCALE", "GENERATOR", "SKIPPED_TABLE", "SKIPPED_GENERATOR", "REASON"};
 // The columns the discovery of pairs adds.
-constexpr const char* kDiscoveryColumns[] = {"TRIGGER_NAME",     "TRIGGER_TYPE", "TRIGGER_INACTIVE",
-                                             "TRIGGER_SEQUENCE", "NAMES_GENERATOR", "KEY_COLUMNS",
-                                             "CODE",             "CODE_LENGTH",  "GEN_INCREMENT",
-                                             "INDEXED"};
+constexpr const char* kDiscoveryColumns[] = {
+    "TRIGGER_NAME", "TRIGGER_TYPE", "TRIGGER_INACTIVE", "TRIGGER_SEQUENCE", "NAMES_GENERATOR",
+    "KEY_COLUMNS",  "CODE",         "CODE_LENGTH",      "GEN_INCREMENT",    "INDEXED"};
 
 // The trigger code that comes with the catalog's rows: every row's buffer
 // holds room for it, and the client fetches fewer rows at a time the wider
@@ -72,7 +70,7 @@ void AddArm(std::vector<std::string>& lines, bool discover, Kind kind, const Giv
     lines.push_back("select");
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const auto value = given.find(columns[i]);
-        const std::string expression = columns[i] == "KIND" ? std::to_string(static_cast<std::int64_t>(kind))
+        const std::string expression = columns[i] == "KIND"   ? std::to_string(static_cast<std::int64_t>(kind))
                                        : value != given.end() ? value->second
                                                               : std::string("null");
         lines.push_back(expression + " " + std::string(columns[i]) + (i + 1 < columns.size() ? "," : ""));
@@ -244,8 +242,8 @@ void AddTriggers(std::vector<std::string>& lines)
             {"TRIGGER_SEQUENCE", "T.rdb$trigger_sequence"},
             {"NAMES_GENERATOR", "case when " + NamesGenerator("T") + " then 1 else 0 end"},
             {"KEY_COLUMNS", "coalesce(PK.N, 0)"},
-            {"CODE", "case when octet_length(T.rdb$trigger_blr) <= " + width + " then cast(T.rdb$trigger_blr as varchar(" +
-                         width + ") character set octets) end"},
+            {"CODE", "case when octet_length(T.rdb$trigger_blr) <= " + width +
+                         " then cast(T.rdb$trigger_blr as varchar(" + width + ") character set octets) end"},
             {"CODE_LENGTH", "octet_length(T.rdb$trigger_blr)"}},
            {
                "from rdb$triggers T",

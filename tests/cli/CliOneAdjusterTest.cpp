@@ -28,6 +28,7 @@
 #include "scan/AdjusterLock.h"
 #include "scan/DatabaseIdentity.h"
 #include "support/RunProcess.h"
+#include "support/ServerAlias.h"
 #include "CliTestSupport.h"
 
 namespace brenka::test {
@@ -282,27 +283,15 @@ TEST(CliOneAdjuster, DatabasesThatOnlyLookAlikeAreEachScanned)
 // file, so this test runs alone (SERIAL in CMakeLists.txt).
 TEST(CliOneAdjuster, AnAliasAndItsFileAreOneDatabase)
 {
-    const std::string config = "/etc/firebird/3.0/databases.conf";
-    if (::access(config.c_str(), W_OK) != 0)
+    if (!ServerAlias::Writable())
         GTEST_SKIP() << "the server's aliases cannot be written here";
     const HighKeys keys{1};
     TempDatabase db;
     db.Execute(keys.Schema());
-    const std::string alias = "brenka_test_alias_" + std::to_string(::getpid());
-    // The server reads the file again when it changes; the line goes again
-    // with the test.
-    struct AliasLine {
-        std::string config, before;
-        AliasLine(std::string file, const std::string& line) : config(std::move(file))
-        {
-            std::ifstream in(config);
-            before.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-            std::ofstream(config, std::ios::app) << line << "\n";
-        }
-        ~AliasLine() { std::ofstream(config, std::ios::trunc) << before; }
-    } line(config, alias + " = " + db.Path());
+    // The line goes again with the test.
+    const ServerAlias line("brenka_test_alias_", db.Path());
 
-    const std::string& byAlias = alias;
+    const std::string& byAlias = line.Name();
     const BoundedResult r = Cli({"--adjust", "--format", "tsv", byAlias, db.Path()});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.out, byAlias + "\tT01\tG01\t" + std::to_string(keys.Key(1)) + "\t0\tID\n");

@@ -302,7 +302,8 @@ TEST_F(CliOutputTarget, StandardOutputByName)
         const ProcessResult terminal =
             RunOnTerminal(kCli, {"--format", "tsv", "--output", name, db_.Path()}, WithCredentials());
         EXPECT_EQ(terminal.status, 1) << terminal.out;
-        EXPECT_NE(terminal.out.find("JEDTL\tJEDTLNO_GENERATOR\t120\t100\r\n"), std::string::npos) << terminal.out;
+        EXPECT_NE(terminal.out.find("JEDTL\tJEDTLNO_GENERATOR\t120\t100\tJEDETAILNO\r\n"), std::string::npos)
+            << terminal.out;
     }
 }
 

@@ -131,7 +131,7 @@ TEST(BoundedConnect, AnsweringServerRunsToTheEnd)
     ASSERT_FALSE(r.hung);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\n");
+    EXPECT_EQ(r.out, "JEDTL\tJEDTLNO_GENERATOR\t120\t100\tJEDETAILNO\n");
     EXPECT_GT(relay.Answers(), 2u);
 }
 

@@ -35,7 +35,7 @@ TEST(LostDiscovery, ALostConnectionIsReportedAsItselfAtEveryPoint)
         const TcpRelay relay;
         const BoundedResult whole = Discover(relay, db);
         ASSERT_EQ(whole.status, 1) << whole.err;
-        ASSERT_EQ(whole.out, "T\tG\t5\t0\tlagging\t\tT_BI\n");
+        ASSERT_EQ(whole.out, "T\tG\t5\t0\tlagging\t\tT_BI\tID\n");
         answers = relay.Answers();
     }
     for (std::size_t drop = 1; drop < answers; ++drop) {
@@ -48,7 +48,7 @@ TEST(LostDiscovery, ALostConnectionIsReportedAsItselfAtEveryPoint)
         // Lost at the detach, the run had done all its work.
         if (run.status != 2) {
             EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.out, "T\tG\t5\t0\tlagging\t\tT_BI\n");
+            EXPECT_EQ(run.out, "T\tG\t5\t0\tlagging\t\tT_BI\tID\n");
             continue;
         }
         EXPECT_TRUE(relay.Dropped());

@@ -121,7 +121,10 @@ TEST(DelimitedNames, TheRightTablesAreListedAndTheRightGeneratorsAdjusted)
         EXPECT_THAT(read, ::testing::HasSubstr(R"(MAX("CURRENT_TRANSACTION") FROM "TXLOG")"));
         EXPECT_THAT(read, ::testing::HasSubstr(R"(FROM "ORDER" WHERE)"));
         EXPECT_THAT(read, ::testing::HasSubstr(R"(GEN_ID("ORDER_GEN", 0))"));
-        EXPECT_EQ(scan.sent.size(), 2u + (step.adjust ? 3u : 0u)) << "one read, one advance per lagging table";
+        // Adjusting, the tables are read once more, together, when this
+        // run's turn among adjusters comes: another may have raised since.
+        EXPECT_EQ(scan.sent.size(), 2u + (step.adjust ? 1u + 3u : 0u))
+            << "one read, one more once the turn is taken, one advance per lagging table";
     }
 }
 

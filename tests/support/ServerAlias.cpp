@@ -1,9 +1,13 @@
 #include "support/ServerAlias.h"
 
+#include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brenka::test {
@@ -11,6 +15,26 @@ namespace brenka::test {
 namespace {
 
 const char* const kConfig = "/etc/firebird/3.0/databases.conf";
+
+// The server reads the file again only when its time of change, in whole
+// seconds, is another than when it last read it: each write gets a later
+// second than the one before, or two tests a second apart would find the
+// first one's aliases.
+struct ::timespec ChangeTime()
+{
+    struct ::stat st {};
+    if (::stat(kConfig, &st) != 0)
+        throw std::runtime_error(std::string("cannot read ") + kConfig);
+    return st.st_mtim;
+}
+
+void MarkChangedAfter(const struct ::timespec& before)
+{
+    const ::time_t second = std::max(::time(nullptr), before.tv_sec + 1);
+    const struct ::timespec times[2] = {{second, 0}, {second, 0}};
+    if (::utimensat(AT_FDCWD, kConfig, times, 0) != 0)
+        throw std::runtime_error(std::string("cannot set the time of ") + kConfig);
+}
 
 } // namespace
 
@@ -26,15 +50,24 @@ ServerAlias::ServerAlias(const std::string& prefix, const std::string& path)
     if (!in)
         throw std::runtime_error(std::string("cannot read ") + kConfig);
     before_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const struct ::timespec changed = ChangeTime();
     std::ofstream out(kConfig, std::ios::app);
     out << (before_.empty() || before_.back() == '\n' ? "" : "\n") << name_ << " = " << path << "\n";
     if (!out.flush())
         throw std::runtime_error(std::string("cannot write ") + kConfig);
+    out.close();
+    MarkChangedAfter(changed);
 }
 
 ServerAlias::~ServerAlias()
 {
-    std::ofstream(kConfig, std::ios::trunc) << before_;
+    try {
+        const struct ::timespec changed = ChangeTime();
+        std::ofstream(kConfig, std::ios::trunc) << before_;
+        MarkChangedAfter(changed);
+    } catch (const std::exception&) {
+        // The file was written back; only its time could not be moved on.
+    }
 }
 
 } // namespace brenka::test
