@@ -15,7 +15,6 @@
 # on to boot. The package itself is installed into this machine's files, as
 # the rest of check-package.sh does, and purged at the end.
 set -euo pipefail
-deb=$(realpath "$1")
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "check-systemd-cycle.sh needs root." >&2
@@ -30,6 +29,11 @@ if dpkg-query -W -f '${Status}\n' brenka-cli 2>/dev/null | grep -q ' installed$'
 fi
 
 work=$(mktemp -d)
+# systemd's namespace has /tmp, /var/tmp and /run of its own, so the
+# package is copied where it sees the machine's files.
+debs=$(mktemp -d /var/lib/brenka-systemd-cycle.XXXXXX)
+deb=$debs/$(basename "$1")
+cp "$1" "$deb"
 unshare_pid=
 manager=
 cleanup() {
@@ -44,7 +48,7 @@ cleanup() {
         /etc/systemd/system/brenka-check.timer /etc/systemd/system/brenka-check.service
     find /var/lib/systemd/deb-systemd-helper-enabled /var/lib/systemd/deb-systemd-helper-masked \
         -name '*brenka-check*' -delete 2>/dev/null || true
-    rm -rf "$work"
+    rm -rf "$work" "$debs"
 }
 trap cleanup EXIT
 
