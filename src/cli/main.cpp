@@ -23,9 +23,6 @@
 #define BRENKA_LEAK_CHECK 1
 #endif
 #endif
-#ifdef BRENKA_LEAK_CHECK
-#include <sanitizer/lsan_interface.h>
-#endif
 
 #include "cli/run/CliFrontEnd.h"
 #include "cli/input/CliOptions.h"
@@ -347,17 +344,18 @@ int RunWithInterruptionsHeld(int argc, char** argv)
 // closes connections that are all closed by then. Called when the program
 // is done: every connection closed, the output written and committed or
 // discarded, every object of the run gone. Standard output and error are
-// flushed; under the leak checker the leaks are looked for first, as they
-// would be at a normal exit.
+// flushed. Under the leak checker the program ends through exit, so that
+// the leaks are looked for as at any exit.
 [[noreturn]] void EndWithoutLibraryShutdown(int status)
 {
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
 #ifdef BRENKA_LEAK_CHECK
-    __lsan_do_leak_check();
-#endif
+    std::exit(status);
+#else
     std::_Exit(status);
+#endif
 }
 
 } // namespace

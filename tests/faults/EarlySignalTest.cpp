@@ -49,6 +49,10 @@ Ended SignalledRun(const std::vector<std::string>& args, const std::string& errF
     for (const auto& [name, value] : CliEnvironment(ServerCredentials().password))
         envItems.push_back(name + "=" + value);
     envItems.push_back(std::string("LD_AUDIT=") + BRENKA_LOADER_AUDIT);
+    // In a sanitizer build, the leak checker's tracer fails on a process
+    // loaded with an audit module ("Tracer caught signal 11"); every other
+    // run of the program is checked for leaks.
+    envItems.push_back("ASAN_OPTIONS=detect_leaks=0");
     int loaded[2];
     if (::pipe2(loaded, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");

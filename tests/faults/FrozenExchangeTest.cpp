@@ -5,12 +5,16 @@
 // left it. The cases run several at once, each on a database of its own.
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -74,11 +78,37 @@ std::string StatusOf(const std::string& json, const std::string& table)
     return json.substr(begin, json.find('"', begin) - begin);
 }
 
-BoundedResult RunThrough(const TcpRelay& relay, const TempDatabase& db, bool adjust)
+// A run through the relay, and when it first heard the server, counted
+// from its start: the program's own start-up, however slow the machine
+// (a sanitizer build under load), lies before that moment, and the bound
+// starts there.
+struct RelayedRun {
+    BoundedResult result;
+    std::optional<double> reachedSeconds;
+};
+
+RelayedRun RunThrough(const TcpRelay& relay, const TempDatabase& db, bool adjust)
 {
+    using Clock = std::chrono::steady_clock;
+    RelayedRun run;
     BoundedRunOptions options;
     options.env = CliEnvironment(ServerCredentials().password);
     options.bound = std::chrono::seconds(60);
+    const Clock::time_point started = Clock::now();
+    options.whileRunning = [&](pid_t pid) {
+        for (;;) {
+            if (relay.ServerBytes() > 0) {
+                run.reachedSeconds = std::chrono::duration<double>(Clock::now() - started).count();
+                return;
+            }
+            siginfo_t info{};
+            const bool ended =
+                ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+            if (ended || Clock::now() - started > options.bound)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
     std::vector<std::string> args = {"--all",
                                      "--format",
                                      "json",
@@ -87,7 +117,8 @@ BoundedResult RunThrough(const TcpRelay& relay, const TempDatabase& db, bool adj
                                      LocationThroughPort(relay.Port(), db.Path())};
     if (adjust)
         args.insert(args.begin(), "--adjust");
-    return RunBounded(kCli, args, options);
+    run.result = RunBounded(kCli, args, options);
+    return run;
 }
 
 struct Case {
@@ -121,10 +152,13 @@ void Check(const Case& c, const TempDatabase& db)
     Reset(db);
     TcpRelay relay;
     relay.FreezeAfterServerBytes(c.freezeAfter);
-    const BoundedResult r = RunThrough(relay, db, c.adjust);
+    const RelayedRun run = RunThrough(relay, db, c.adjust);
+    const BoundedResult& r = run.result;
     ASSERT_FALSE(r.hung) << "still waiting after " << r.seconds << " s";
     EXPECT_TRUE(relay.Frozen());
-    EXPECT_LT(r.seconds, kTimeout + 1.0);
+    ASSERT_TRUE(run.reachedSeconds) << "the run never heard the server: " << r.err;
+    EXPECT_LT(r.seconds - *run.reachedSeconds, kTimeout + 1.0)
+        << "heard the server after " << *run.reachedSeconds << " s, ended after " << r.seconds << " s";
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 2) << r.err;
     EXPECT_TRUE(IsOneJsonDocument(r.out)) << r.out;
@@ -157,7 +191,7 @@ TEST(FrozenExchange, EveryExchangeEndsWithinTheBound)
     for (const bool adjust : {false, true}) {
         Reset(*databases.front());
         TcpRelay relay;
-        const BoundedResult whole = RunThrough(relay, *databases.front(), adjust);
+        const BoundedResult whole = RunThrough(relay, *databases.front(), adjust).result;
         ASSERT_EQ(whole.status, 1) << whole.err;
         ASSERT_GT(relay.ServerBytes(), kEndBytes);
         for (const std::size_t at : FreezePoints(relay.ServerBytes()))

@@ -191,14 +191,15 @@ std::optional<double> WaitEnded(pid_t pid, Clock::time_point since, std::chrono:
     return std::nullopt;
 }
 
-// The bound on an answer that should come at once: what the program took
-// to start and show its window, measured under the same load, and never
-// less than least. Answering and ending are less work than starting (a
-// close gives the held server's cancel 250 ms, well inside least); a
-// program that waits on the silent server never answers.
+// The bound on an answer that should come at once: least, plus what the
+// program took to start and show its window under the same load. Ending
+// costs about what starting did (the libraries' and the sanitizer's own
+// work, on a loaded machine more than least alone); a close gives the held
+// server's cancel 250 ms, well inside least. A program that waits on the
+// silent server never answers, however long the bound.
 double QuickBound(double shownSeconds, double least)
 {
-    return std::max(least, shownSeconds);
+    return least + shownSeconds;
 }
 
 TEST(SilentServerWindow, AnswersPingAndEndsAtOnceOnClose)
