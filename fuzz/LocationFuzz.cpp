@@ -57,12 +57,13 @@ bool IsServer(const std::string& text)
     return std::regex_match(text, ServerPattern());
 }
 
-// Characters, not bytes: a UTF-8 continuation byte starts none.
+// Characters, not bytes: a UTF-8 continuation byte starts none, except a
+// stray one at the very start, which has no character before it to join.
 std::size_t CharactersBefore(std::string_view text, std::size_t bytes)
 {
     std::size_t count = 0;
     for (std::size_t i = 0; i < bytes && i < text.size(); ++i)
-        count += (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 ? 1 : 0;
+        count += i == 0 || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 ? 1 : 0;
     return count;
 }
 
