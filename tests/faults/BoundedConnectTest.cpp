@@ -41,21 +41,7 @@ TimedRun RunWithTimeout(const std::string& location, const std::string& format, 
     BoundedRunOptions options;
     options.env = CliEnvironment(ServerCredentials().password);
     options.bound = std::chrono::seconds(60);
-    const Clock::time_point started = Clock::now();
-    options.whileRunning = [&](pid_t pid) {
-        for (;;) {
-            if (reached()) {
-                run.reachedSeconds = std::chrono::duration<double>(Clock::now() - started).count();
-                return;
-            }
-            siginfo_t info{};
-            const bool ended =
-                ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-            if (ended || Clock::now() - started > options.bound)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    };
+    options.whileRunning = WhenReached(reached, run.reachedSeconds, Clock::now(), options.bound);
     run.result = RunBounded(kCli, {"--format", format, "--timeout", std::to_string(kTimeout), location}, options);
     return run;
 }

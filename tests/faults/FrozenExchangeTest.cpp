@@ -94,21 +94,8 @@ RelayedRun RunThrough(const TcpRelay& relay, const TempDatabase& db, bool adjust
     BoundedRunOptions options;
     options.env = CliEnvironment(ServerCredentials().password);
     options.bound = std::chrono::seconds(60);
-    const Clock::time_point started = Clock::now();
-    options.whileRunning = [&](pid_t pid) {
-        for (;;) {
-            if (relay.ServerBytes() > 0) {
-                run.reachedSeconds = std::chrono::duration<double>(Clock::now() - started).count();
-                return;
-            }
-            siginfo_t info{};
-            const bool ended =
-                ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-            if (ended || Clock::now() - started > options.bound)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-    };
+    options.whileRunning =
+        WhenReached([&] { return relay.ServerBytes() > 0; }, run.reachedSeconds, Clock::now(), options.bound);
     std::vector<std::string> args = {"--all",
                                      "--format",
                                      "json",
