@@ -192,14 +192,57 @@ std::optional<double> WaitEnded(pid_t pid, Clock::time_point since, std::chrono:
 }
 
 // The bound on an answer that should come at once: least, plus what the
-// program took to start and show its window under the same load. Ending
-// costs about what starting did (the libraries' and the sanitizer's own
-// work, on a loaded machine more than least alone); a close gives the held
-// server's cancel 250 ms, well inside least. A program that waits on the
-// silent server never answers, however long the bound.
+// program took to start and show its window under the same load. A program
+// that waits on the silent server never answers, however long the bound.
 double QuickBound(double shownSeconds, double least)
 {
     return least + shownSeconds;
+}
+
+// The window program on display, idle after a scan of db that ended, ended
+// by SIGTERM: endSeconds is how long it took to end, the cost of its
+// libraries' own teardown (and the sanitizers', in their build) under the
+// load of the moment.
+void EndIdleAfterAScan(const XvfbDisplay& display, const TempDatabase& db, std::optional<double>& endSeconds)
+{
+    BoundedRunOptions options;
+    options.env = WindowEnvironment(display);
+    options.bound = std::chrono::seconds(60);
+    // The host writes the window's word on the scan here.
+    const TempFolder folder;
+    const std::string report = (folder.Path() / "report").string();
+    options.env["WINDOW_HOST_REPORT"] = report;
+    TcpRelay relay;
+    std::string ended;
+    options.whileRunning = [&](pid_t pid) {
+        WindowManagerStandIn manager(display.Name());
+        ASSERT_TRUE(manager.FindWindowOf(pid, std::chrono::seconds(30))) << "the program showed no window";
+        // The window says its scan no longer runs, its rows listed.
+        const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
+        while (Clock::now() < until && !ended.ends_with('\n')) {
+            ended = ReadFileText(report);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_EQ(ended, "ended " + std::to_string(kLaggingTables) + "\n") << "the window's scan did not end";
+        ASSERT_GT(relay.Answers(), 0u) << "the scan never reached the server";
+        const Clock::time_point signalled = Clock::now();
+        ::kill(pid, SIGTERM);
+        endSeconds = WaitEnded(pid, signalled, std::chrono::seconds(10));
+    };
+    const BoundedResult run = RunBounded(kWindowHost, {LocationThroughPort(relay.Port(), db.Path())}, options);
+    ASSERT_FALSE(run.hung) << "still running after " << run.seconds << " s";
+    EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << ": " << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    ASSERT_TRUE(endSeconds) << "still running 10 s after the signal";
+}
+
+// The bound on ending a scan held by the silent server: what ending an idle
+// window costs under the same load, twice over as the load may change
+// between the two runs, plus least for the held server's cancel (given
+// 250 ms) and the stopped scan.
+double EndBound(double idleEndSeconds, double least)
+{
+    return least + 2 * idleEndSeconds;
 }
 
 TEST(SilentServerWindow, AnswersPingAndEndsAtOnceOnClose)
@@ -214,6 +257,9 @@ TEST(SilentServerWindow, AnswersPingAndEndsAtOnceOnClose)
     } catch (const std::exception& e) {
         FAIL() << "This test needs Xvfb: " << e.what();
     }
+    std::optional<double> idleEndSeconds;
+    EndIdleAfterAScan(*display, db, idleEndSeconds);
+    ASSERT_FALSE(HasFatalFailure());
 
     BoundedRunOptions options;
     options.env = WindowEnvironment(*display);
@@ -244,10 +290,12 @@ TEST(SilentServerWindow, AnswersPingAndEndsAtOnceOnClose)
     ASSERT_TRUE(pingSeconds) << "no answer to the ping";
     EXPECT_LT(*pingSeconds, QuickBound(shownSeconds, 0.5)) << "the window showed " << shownSeconds << " s after start";
     ASSERT_TRUE(closeSeconds) << "still running 10 s after the close request";
-    EXPECT_LT(*closeSeconds, QuickBound(shownSeconds, 1.0)) << "the window showed " << shownSeconds << " s after start";
+    EXPECT_LT(*closeSeconds, EndBound(*idleEndSeconds, 1.0))
+        << "an idle window ended " << *idleEndSeconds << " s after SIGTERM";
     EXPECT_EQ(StateDifferences(ReadState(db), held), "");
-    std::printf("window shown %.3f s after start; ping answered in %.3f s; ended %.3f s after the close request\n",
-                shownSeconds, *pingSeconds, *closeSeconds);
+    std::printf("window shown %.3f s after start; ping answered in %.3f s; ended %.3f s after the close request "
+                "(an idle window in %.3f s)\n",
+                shownSeconds, *pingSeconds, *closeSeconds, *idleEndSeconds);
 }
 
 // SIGTERM and SIGINT end the program as the close button does: the scan
@@ -264,6 +312,9 @@ TEST(SilentServerWindow, EndsOnSigtermAndSigintAsIfClosed)
     } catch (const std::exception& e) {
         FAIL() << "This test needs Xvfb: " << e.what();
     }
+    std::optional<double> idleEndSeconds;
+    EndIdleAfterAScan(*display, db, idleEndSeconds);
+    ASSERT_FALSE(HasFatalFailure());
     BoundedRunOptions options;
     options.env = WindowEnvironment(*display);
     options.bound = std::chrono::seconds(90);
@@ -274,12 +325,9 @@ TEST(SilentServerWindow, EndsOnSigtermAndSigintAsIfClosed)
         relay.HoldAfter(answers / 2);
         DatabaseState held;
         std::optional<double> endSeconds;
-        double shownSeconds = 0;
         options.whileRunning = [&](pid_t pid) {
-            const Clock::time_point started = Clock::now();
             WindowManagerStandIn manager(display->Name());
             ASSERT_TRUE(manager.FindWindowOf(pid, std::chrono::seconds(30))) << "the program showed no window";
-            shownSeconds = SecondsSince(started);
             ASSERT_TRUE(relay.WaitHeld(std::chrono::seconds(30))) << "the scan never reached its mid-point";
             held = ReadState(db);
             const Clock::time_point signalled = Clock::now();
@@ -292,8 +340,8 @@ TEST(SilentServerWindow, EndsOnSigtermAndSigintAsIfClosed)
         EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << ": " << run.err;
         EXPECT_EQ(run.status, 0) << run.err;
         ASSERT_TRUE(endSeconds) << "still running 10 s after the signal";
-        EXPECT_LT(*endSeconds, QuickBound(shownSeconds, 1.0))
-            << "the window showed " << shownSeconds << " s after start";
+        EXPECT_LT(*endSeconds, EndBound(*idleEndSeconds, 1.0))
+            << "an idle window ended " << *idleEndSeconds << " s after SIGTERM";
         EXPECT_EQ(StateDifferences(ReadState(db), held), "");
         ResetGenerators(db);
     }
@@ -312,36 +360,8 @@ TEST(IdleWindow, EndsOnSigtermAfterAScan)
     } catch (const std::exception& e) {
         FAIL() << "This test needs Xvfb: " << e.what();
     }
-    BoundedRunOptions options;
-    options.env = WindowEnvironment(*display);
-    options.bound = std::chrono::seconds(60);
-    // The host writes the window's word on the scan here.
-    const TempFolder folder;
-    const std::string report = (folder.Path() / "report").string();
-    options.env["WINDOW_HOST_REPORT"] = report;
-    TcpRelay relay;
     std::optional<double> endSeconds;
-    std::string ended;
-    options.whileRunning = [&](pid_t pid) {
-        WindowManagerStandIn manager(display->Name());
-        ASSERT_TRUE(manager.FindWindowOf(pid, std::chrono::seconds(30))) << "the program showed no window";
-        // The window says its scan no longer runs, its rows listed.
-        const Clock::time_point until = Clock::now() + std::chrono::seconds(30);
-        while (Clock::now() < until && !ended.ends_with('\n')) {
-            ended = ReadFileText(report);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        ASSERT_EQ(ended, "ended " + std::to_string(kLaggingTables) + "\n") << "the window's scan did not end";
-        ASSERT_GT(relay.Answers(), 0u) << "the scan never reached the server";
-        const Clock::time_point signalled = Clock::now();
-        ::kill(pid, SIGTERM);
-        endSeconds = WaitEnded(pid, signalled, std::chrono::seconds(10));
-    };
-    const BoundedResult run = RunBounded(kWindowHost, {LocationThroughPort(relay.Port(), db.Path())}, options);
-    ASSERT_FALSE(run.hung) << "still running after " << run.seconds << " s";
-    EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << ": " << run.err;
-    EXPECT_EQ(run.status, 0) << run.err;
-    ASSERT_TRUE(endSeconds) << "still running 10 s after the signal";
+    EndIdleAfterAScan(*display, db, endSeconds);
 }
 
 } // namespace
