@@ -1,6 +1,6 @@
 // A server that freezes at any byte of its side of the conversation, the
 // last answers (the commit's and the detach's) among them: with --timeout 3
-// each run ends within a second of the bound, exits 2, keeps its json
+// each run ends within two seconds of the bound, exits 2, keeps its json
 // output one whole document, and reports each raise as the server may have
 // left it. The cases run several at once, each on a database of its own.
 
@@ -28,6 +28,11 @@ namespace brenka::test {
 namespace {
 
 constexpr int kTimeout = 3;
+// What a run may take after its bound: breaking the connection off, writing
+// its output and ending, which for a sanitizer build on a loaded machine
+// (six runs at once here, beside other tests) came to just over a second.
+// A close or a cancel given a bound of its own would take kTimeout more.
+constexpr double kEndAfterBound = 2.0;
 // Cases at once: each mostly waits for its bound.
 constexpr int kWorkers = 6;
 // The end of the conversation, in bytes the server sends, covered in steps.
@@ -144,7 +149,7 @@ void Check(const Case& c, const TempDatabase& db)
     ASSERT_FALSE(r.hung) << "still waiting after " << r.seconds << " s";
     EXPECT_TRUE(relay.Frozen());
     ASSERT_TRUE(run.reachedSeconds) << "the run never heard the server: " << r.err;
-    EXPECT_LT(r.seconds - *run.reachedSeconds, kTimeout + 1.0)
+    EXPECT_LT(r.seconds - *run.reachedSeconds, kTimeout + kEndAfterBound)
         << "heard the server after " << *run.reachedSeconds << " s, ended after " << r.seconds << " s";
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.status, 2) << r.err;
