@@ -7,10 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 

@@ -61,12 +61,15 @@ ServerAlias::ServerAlias(const std::string& prefix, const std::string& path)
 
 ServerAlias::~ServerAlias()
 {
+    // The file is written back whatever its time; a time that cannot be read
+    // is taken as long past.
+    struct ::stat st {};
+    const struct ::timespec changed = ::stat(kConfig, &st) == 0 ? st.st_mtim : ::timespec{};
+    std::ofstream(kConfig, std::ios::trunc) << before_;
     try {
-        const struct ::timespec changed = ChangeTime();
-        std::ofstream(kConfig, std::ios::trunc) << before_;
         MarkChangedAfter(changed);
     } catch (const std::exception&) {
-        // The file was written back; only its time could not be moved on.
+        // Written back; only its time could not be moved on.
     }
 }
 
