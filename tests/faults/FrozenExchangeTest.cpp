@@ -14,8 +14,6 @@
 #include <thread>
 #include <vector>
 
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include "support/ProductSchema.h"

@@ -4,6 +4,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -20,12 +21,19 @@ const char* const kConfig = "/etc/firebird/3.0/databases.conf";
 // seconds, is another than when it last read it: each write gets a later
 // second than the one before, or two tests a second apart would find the
 // first one's aliases.
-struct ::timespec ChangeTime()
+std::optional<struct ::timespec> ReadChangeTime()
 {
     struct ::stat st {};
     if (::stat(kConfig, &st) != 0)
-        throw std::runtime_error(std::string("cannot read ") + kConfig);
+        return std::nullopt;
     return st.st_mtim;
+}
+
+struct ::timespec ChangeTime()
+{
+    if (const std::optional<struct ::timespec> changed = ReadChangeTime())
+        return *changed;
+    throw std::runtime_error(std::string("cannot read ") + kConfig);
 }
 
 void MarkChangedAfter(const struct ::timespec& before)
@@ -63,8 +71,7 @@ ServerAlias::~ServerAlias()
 {
     // The file is written back whatever its time; a time that cannot be read
     // is taken as long past.
-    struct ::stat st {};
-    const struct ::timespec changed = ::stat(kConfig, &st) == 0 ? st.st_mtim : ::timespec{};
+    const struct ::timespec changed = ReadChangeTime().value_or(::timespec{});
     std::ofstream(kConfig, std::ios::trunc) << before_;
     try {
         MarkChangedAfter(changed);
